@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+// Every question, message box and modal dialog of the programs goes through here, so that a
+// test answers them in advance and nothing blocks a headless run.
+namespace dialogs {
+
+// Message box with one OK button.
+void information(QWidget *parent, const QString &title, const QString &text);
+void warning(QWidget *parent, const QString &title, const QString &text);
+void error(QWidget *parent, const QString &title, const QString &text);
+// A question; returns the button pressed.
+QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons buttons = QMessageBox::Yes |
+                                                                            QMessageBox::No,
+                                     QMessageBox::StandardButton defaultButton = QMessageBox::No);
+// Shows a dialog modally and returns its result code.
+int exec(QDialog *dialog);
+
+// ---- for tests -------------------------------------------------------------------------
+// Scripted mode: nothing is shown. Questions take the queued answers (in order; with none
+// queued the default button), modal dialogs run the queued handlers (with none queued they
+// return QDialog::Rejected at once). Every message and question is recorded.
+struct Shown {
+    QString kind; // "information", "warning", "error", "question", "dialog"
+    QString title;
+    QString text; // for "dialog": the dialog's object name
+};
+void setScripted(bool on);
+bool scripted();
+void queueAnswer(QMessageBox::StandardButton answer);
+void queueDialog(std::function<int(QDialog *)> handler);
+QList<Shown> shown();
+QStringList shownTexts();
+void clear();
+
+} // namespace dialogs
