@@ -143,6 +143,11 @@ void close(QSqlDatabase &database) {
         QSqlDatabase::removeDatabase(name);
 }
 
+QString schemaFile() {
+    const QByteArray fromEnv = qgetenv("PARCOURA_SCHEMA");
+    return fromEnv.isEmpty() ? QStringLiteral(":/db/schema.sql") : QString::fromLocal8Bit(fromEnv);
+}
+
 bool createDatabase(const QString &path, const QString &schemaFile, const Login &login, QString *error) {
     if (!isServerName(path) && QFileInfo::exists(path)) {
         setError(error, tr("Die Datei %1 gibt es schon; sie wird nicht überschrieben.").arg(path));

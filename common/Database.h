@@ -41,6 +41,9 @@ void close(QSqlDatabase &database);
 bool createDatabase(const QString &path, const QString &schemaFile, const Login &login,
                     QString *error = nullptr);
 
+// The schema script: PARCOURA_SCHEMA when set (tests), else the copy built into the program.
+QString schemaFile();
+
 // Runs the statements of a schema script on an open connection, one committed transaction each.
 bool runScript(QSqlDatabase &database, const QString &scriptText, QString *error = nullptr);
 // The statements of an isql script: comments stripped, SET TERM honoured.

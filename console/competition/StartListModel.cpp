@@ -1,0 +1,183 @@
+#include "StartListModel.h"
+
+#include "StartList.h"
+#include "common/Database.h"
+#include "common/NumberText.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QPainter>
+#include <QPixmap>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+QIcon glyph(const QColor &color, bool cross) {
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 2));
+    if (cross) {
+        p.drawLine(2, 2, 10, 10);
+        p.drawLine(10, 2, 2, 10);
+    } else {
+        p.drawLine(2, 6, 5, 10);
+        p.drawLine(5, 10, 10, 2);
+    }
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+StartListModel::StartListModel(QObject *parent) : QAbstractTableModel(parent) {
+    m_glyphs[1] = glyph(QColor(0, 120, 0), false); // has a result
+    m_glyphs[2] = glyph(QColor(190, 0, 0), true);  // out
+    for (const auto &c : startlist::defaultColumns())
+        m_titles.insert(c.field, c.title);
+}
+
+bool StartListModel::load(QSqlDatabase database, const QString &sql, QString *error) {
+    beginResetModel();
+    m_rows.clear();
+    m_fields.clear();
+    m_columnOf.clear();
+    m_open = false;
+    bool ok = false;
+    {
+        QSqlQuery query(database);
+        query.setForwardOnly(true);
+        if (query.exec(sql)) {
+            const QSqlRecord record = query.record();
+            for (int i = 0; i < record.count(); ++i) {
+                const QString name = record.fieldName(i).toUpper();
+                m_fields << name;
+                if (!m_columnOf.contains(name))
+                    m_columnOf.insert(name, i + 1);
+            }
+            while (query.next()) {
+                QVector<QVariant> row(record.count());
+                for (int i = 0; i < record.count(); ++i) {
+                    QVariant v = query.value(i);
+                    if (v.typeId() == QMetaType::QString && !v.isNull()) {
+                        QString s = v.toString();
+                        while (s.endsWith(u' '))
+                            s.chop(1);
+                        v = s;
+                    }
+                    row[i] = v;
+                }
+                m_rows.append(row);
+            }
+            ok = !query.lastError().isValid();
+        }
+        if (!ok && error)
+            *error = db::engineText(query.lastError());
+        query.finish();
+    }
+    if (!ok) {
+        m_rows.clear();
+        m_fields.clear();
+        m_columnOf.clear();
+    }
+    m_open = ok;
+    endResetModel();
+    return ok;
+}
+
+void StartListModel::clear() {
+    beginResetModel();
+    m_rows.clear();
+    m_open = false;
+    endResetModel();
+}
+
+int StartListModel::fieldColumn(const QString &field) const {
+    return m_columnOf.value(field.toUpper(), -1);
+}
+
+QString StartListModel::fieldAt(int column) const {
+    return column >= 1 && column <= m_fields.size() ? m_fields[column - 1] : QString();
+}
+
+QVariant StartListModel::value(int row, const QString &field) const {
+    const int column = fieldColumn(field);
+    if (row < 0 || row >= m_rows.size() || column < 1)
+        return {};
+    return m_rows[row][column - 1];
+}
+
+void StartListModel::setTitle(const QString &field, const QString &title) {
+    m_titles.insert(field.toUpper(), title);
+    const int column = fieldColumn(field);
+    if (column > 0)
+        emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+QString StartListModel::title(const QString &field) const {
+    return m_titles.value(field.toUpper(), field.toUpper());
+}
+
+int StartListModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int StartListModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_fields.size()) + 1;
+}
+
+QString StartListModel::displayText(const QVariant &value, const QString &format) {
+    if (value.isNull() || !value.isValid())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return format.isEmpty() ? numtext::general(value.toDouble())
+                                : numtext::format(format, value.toDouble());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        return format.isEmpty() ? value.toString() : numtext::format(format, value.toDouble());
+    default:
+        return value.toString();
+    }
+}
+
+QVariant StartListModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const auto &row = m_rows[index.row()];
+    if (index.column() == 0) {
+        if (role == Qt::DecorationRole) {
+            const int c = fieldColumn(QStringLiteral("BOOL_START"));
+            if (c < 1 || row[c - 1].isNull())
+                return {};
+            const int g = startlist::glyphIndex(row[c - 1].toInt());
+            return g ? QVariant(m_glyphs[g]) : QVariant();
+        }
+    } else if (role == Qt::DisplayRole) {
+        const QString field = m_fields[index.column() - 1];
+        return displayText(row[index.column() - 1], startlist::displayFormat(field));
+    } else if (role == Qt::EditRole) {
+        return row[index.column() - 1];
+    }
+    if (role == Qt::BackgroundRole)
+        return QBrush(index.row() % 2 ? QColor(0xFF, 0xFB, 0xF0) : QColor(0xC0, 0xDC, 0xC0));
+    return {};
+}
+
+QVariant StartListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (section == 0)
+        return QString();
+    return title(fieldAt(section));
+}
+
+Qt::ItemFlags StartListModel::flags(const QModelIndex &index) const {
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QIcon>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QVector>
+
+// The competition list as the grid shows it. The whole result of the list statement is read at
+// once, so that the read transaction ends with the load and the grid never waits on the
+// database while the timekeeper scrolls. Column 0 is the state glyph, then one column per
+// field of the statement.
+class StartListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit StartListModel(QObject *parent = nullptr);
+
+    // Runs the statement and replaces the rows. On failure the list is left empty (closed).
+    bool load(QSqlDatabase database, const QString &sql, QString *error);
+    void clear();
+    bool isOpen() const { return m_open; }
+
+    // Model column of a field (first occurrence), -1 when the statement has none.
+    int fieldColumn(const QString &field) const;
+    QString fieldAt(int column) const;
+    QStringList fields() const { return m_fields; }
+    QVariant value(int row, const QString &field) const;
+    void setTitle(const QString &field, const QString &title);
+    QString title(const QString &field) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    static QString displayText(const QVariant &value, const QString &format);
+
+private:
+    QStringList m_fields;
+    QHash<QString, int> m_columnOf;
+    QHash<QString, QString> m_titles;
+    QVector<QVector<QVariant>> m_rows;
+    QIcon m_glyphs[3];
+    bool m_open = false;
+};

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "console/ranking/JudgingMode.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QSqlDatabase>
+#include <QStringList>
+
+class Console;
+class QAction;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QTimer;
+class StartListModel;
+
+// The competition list: the main window of the console. It lists the starters of the current
+// competition and section with results and ranks; its current row is the current starter of
+// the whole console.
+class TfrmStart : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmStart(Console *console);
+    ~TfrmStart() override;
+
+    // ---- state ----------------------------------------------------------------------------
+    QString databaseName;
+    QString logFilePath;
+    // Columns of the judging mode; the key column is always ERGVISUMME.
+    QString fehlerSpalte, zeitSpalte, ausgrundSpalte, ergebnisSpalte = QStringLiteral("ERGVISUMME");
+    QString fehler2PhaseSpalte, zeit2PhaseSpalte, ausgrund2PhaseSpalte;
+    ranking::JudgingMode wertung = ranking::JudgingMode::NoStore;
+    QStringList RoboTorisListe;
+    QString RoboTorisDatei;
+    bool mannschaft = false;
+
+    // ---- database --------------------------------------------------------------------------
+    QSqlDatabase IBDatabase;
+    StartListModel *IBQueryStart;
+
+    // ---- controls --------------------------------------------------------------------------
+    QTableView *DBGrid1;
+    QWidget *PanelEingabe;
+    QLineEdit *edtK_Nr, *edtPferd, *edtReiter, *edtVerein, *edtNation;
+    QLineEdit *edtFehler, *edtZeit, *edtAusgrund, *edtErgsumme;
+    QPushButton *btnSpeichern;
+    QWidget *Panel_2Phase;
+    QLineEdit *edtFehler2Phase, *edtZeit2Pase, *edtAusStechen;
+    QTimer *TimerRobotoris;
+    QAction *Beenden1, *Import1, *Export1, *Einfuegen1, *Entfernen1, *Mannschaftsrangierung1, *Nationenpreis1,
+        *Zeitnahme1, *Dressur1, *Start1, *Suche1, *Schnittstelle1, *EinstellungGrid1, *DruckStartliste1,
+        *DruckErgebnis1, *DruckStechliste1, *DruckStartertafel1, *LEDSteuerung1, *Hilfe1, *Info1;
+    QList<QAction *> wertungItems; // the judging modes, in menu order
+
+    // ---- operations ------------------------------------------------------------------------
+    // "Aktualisierung": reloads the competition list. False when the list stays closed.
+    bool Start1Click();
+    // Reloads with the given order line; writes the log file header when asked to.
+    bool reloadList(const QString &orderLine, bool withLogFile);
+    // Closes the list and the connection.
+    void closeList();
+
+    int currentRow() const;
+    void setCurrentRow(int row);
+    int rowCount() const;
+    // A field of the current row (NULL when there is none).
+    QVariant currentValue(const QString &field) const;
+    qint64 currentId() const;
+
+    // Competition and section chosen in the competition selection.
+    int prfNr() const;
+    int abtNr() const;
+
+    // ---- handlers --------------------------------------------------------------------------
+    // The current row changed: fills the entry panel.
+    void DataSource1DataChange();
+    // Key preview: true when the key was taken.
+    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void edtFehlerExit();
+    void edtZeitExit();
+    void edtFehler2PhaseExit();
+    void edtZeit2PaseExit();
+    void Import1Click();
+    void Beenden1Click();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenu();
+    void buildEntryPanel();
+    bool connectDatabase(QString *error);
+    void writeLogHeader();
+    void showError(const QString &text);
+
+    Console *m_console;
+};
