@@ -1,0 +1,205 @@
+// bench_serial_stamp: how late the serial line stamps an impulse. One byte is written to the
+// device side of a pseudo-terminal and the time of the write is compared with the stamp the line
+// gives it; the floor is a bare blocking read on another pseudo-terminal in a thread of its own,
+// measured in the same run. The line is measured once with an idle user-interface thread and once
+// while that thread is blocked for 200 ms at a time: the stamps must not notice.
+
+#include "common/Clock.h"
+#include "console/timing/SerialLine.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <pthread.h>
+#include <pty.h>
+#include <sched.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const SteadyClock &steady = SteadyClock::instance();
+
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    Pty() {
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+            std::perror("openpty");
+            std::exit(1);
+        }
+        termios t{};
+        tcgetattr(slave, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave, TCSANOW, &t);
+    }
+    ~Pty() {
+        ::close(master);
+        ::close(slave);
+    }
+};
+
+// The same real-time slot the line's reader asks for, so that the floor is a fair one.
+void raisePriority() {
+    sched_param param{};
+    param.sched_priority = 10;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
+// Writes one impulse at a time and waits until it has been stamped before the next, with a pause
+// so that the reader is back asleep in its wait, as it is between two real impulses.
+std::vector<qint64> writeImpulses(int fd, int count, const std::function<quint64()> &stamped) {
+    std::vector<qint64> written(static_cast<size_t>(count));
+    const quint64 base = stamped();
+    const char byte = 0;
+    for (int i = 0; i < count; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        written[size_t(i)] = steady.nowNs();
+        if (::write(fd, &byte, 1) != 1) {
+            std::perror("write");
+            std::exit(1);
+        }
+        while (stamped() < base + quint64(i) + 1)
+            sched_yield();
+    }
+    return written;
+}
+
+struct Figures {
+    double median = 0, p99 = 0, max = 0;
+};
+
+Figures figures(std::vector<qint64> latencies) {
+    std::sort(latencies.begin(), latencies.end());
+    const auto at = [&](double q) {
+        return double(latencies[size_t(q * double(latencies.size() - 1))]) / 1000.0;
+    };
+    return {at(0.5), at(0.99), double(latencies.back()) / 1000.0};
+}
+
+void print(const char *name, const Figures &f, const Figures &floor) {
+    std::printf("%-34s median %8.1f us   p99 %8.1f us   max %9.1f us   p99/floor %5.2f\n", name, f.median,
+                f.p99, f.max, f.p99 / floor.p99);
+}
+
+std::vector<qint64> measureFloor(int count) {
+    Pty pty;
+    std::vector<qint64> stamps(static_cast<size_t>(count));
+    std::atomic<quint64> done{0};
+    std::thread reader([&] {
+        raisePriority();
+        char byte;
+        for (int i = 0; i < count; ++i) {
+            if (::read(pty.slave, &byte, 1) != 1) {
+                std::perror("read");
+                std::exit(1);
+            }
+            stamps[size_t(i)] = steady.nowNs();
+            done.store(quint64(i) + 1, std::memory_order_release);
+        }
+    });
+    const auto written =
+        writeImpulses(pty.master, count, [&] { return done.load(std::memory_order_acquire); });
+    reader.join();
+    std::vector<qint64> latencies(static_cast<size_t>(count));
+    for (size_t i = 0; i < latencies.size(); ++i)
+        latencies[i] = stamps[i] - written[i];
+    return latencies;
+}
+
+struct LineRun {
+    std::vector<qint64> stampLatency;
+    std::vector<qint64> deliveryLatency;
+    int blocks = 0;
+    bool inOrder = true;
+};
+
+LineRun measureLine(int count, bool blockUserInterface) {
+    Pty pty;
+    SerialLine line;
+    if (!line.open({QString::fromLocal8Bit(pty.name), 2400, LineFraming::Bytes})) {
+        std::fprintf(stderr, "%s\n", qPrintable(line.errorText()));
+        std::exit(1);
+    }
+    LineRun run;
+    std::vector<qint64> stamps;
+    std::vector<qint64> deliveredAt;
+    stamps.reserve(size_t(count));
+    deliveredAt.reserve(size_t(count));
+    QEventLoop loop;
+    QObject::connect(&line, &SerialLine::lineEvent, &line, [&](const SerialEvent &event) {
+        const qint64 now = steady.nowNs();
+        if (event.kind != SerialEvent::Kind::Bytes || event.data != QByteArray(1, '\0'))
+            run.inOrder = false;
+        stamps.push_back(event.stampNs);
+        deliveredAt.push_back(now);
+        if (int(stamps.size()) == count)
+            loop.quit();
+    });
+    QTimer blocker;
+    if (blockUserInterface) {
+        blocker.setInterval(20);
+        QObject::connect(&blocker, &QTimer::timeout, [&] {
+            ++run.blocks;
+            const qint64 until = steady.nowNs() + 200'000'000;
+            while (steady.nowNs() < until) {
+            }
+        });
+        blocker.start();
+    }
+    std::vector<qint64> written;
+    std::thread writer(
+        [&] { written = writeImpulses(pty.master, count, [&] { return line.eventsStamped(); }); });
+    loop.exec();
+    blocker.stop();
+    writer.join();
+    for (size_t i = 0; i < size_t(count); ++i) {
+        run.stampLatency.push_back(stamps[i] - written[i]);
+        run.deliveryLatency.push_back(deliveredAt[i] - stamps[i]);
+        // Each stamp lies between its own write and the next one: the stamp was taken at arrival.
+        if (stamps[i] < written[i] || (i + 1 < size_t(count) && stamps[i] > written[i + 1]))
+            run.inOrder = false;
+    }
+    return run;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(100, std::atoi(argv[1])) : 10'000;
+    std::printf("bench_serial_stamp: %d impulses per run, 200 us apart, pseudo-terminals\n\n", count);
+
+    const Figures floor = figures(measureFloor(count));
+    const LineRun idle = measureLine(count, false);
+    const LineRun blocked = measureLine(count, true);
+    const Figures idleStamp = figures(idle.stampLatency);
+    const Figures blockedStamp = figures(blocked.stampLatency);
+
+    print("floor: blocking read in a thread", floor, floor);
+    print("line stamp, idle UI thread", idleStamp, floor);
+    print("line stamp, UI blocked 200 ms", blockedStamp, floor);
+    const Figures idleDelivery = figures(idle.deliveryLatency);
+    const Figures blockedDelivery = figures(blocked.deliveryLatency);
+    std::printf("\nstamp to handler (for comparison, not the stamp):\n");
+    std::printf("  idle UI thread:      median %8.1f us   p99 %9.1f us   max %9.1f us\n", idleDelivery.median,
+                idleDelivery.p99, idleDelivery.max);
+    std::printf("  UI blocked (%3d x):  median %8.1f us   p99 %9.1f us   max %9.1f us\n", blocked.blocks,
+                blockedDelivery.median, blockedDelivery.p99, blockedDelivery.max);
+
+    const bool under1ms = idleStamp.p99 < 1000.0 && blockedStamp.p99 < 1000.0;
+    const bool within2x = idleStamp.p99 <= 2.0 * floor.p99 && blockedStamp.p99 <= 2.0 * floor.p99;
+    std::printf("\nall impulses delivered in order, stamped between their write and the next: %s\n",
+                idle.inOrder && blocked.inOrder ? "yes" : "NO");
+    std::printf("p99 under 1 ms: %s;  p99 within 2x floor: %s;  blocked/idle p99: %.2f\n",
+                under1ms ? "yes" : "NO", within2x ? "yes" : "NO", blockedStamp.p99 / idleStamp.p99);
+    return 0;
+}

@@ -1,0 +1,739 @@
+#include "common/Clock.h"
+#include "console/timing/Cp540.h"
+#include "console/timing/SerialLine.h"
+#include "console/timing/SerialSettings.h"
+#include "console/timing/SerialStream.h"
+#include "tools/timing-sim/SimLines.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(ModemSnapshot)
+Q_DECLARE_METATYPE(LineErrorCounts)
+
+using Kind = SerialEvent::Kind;
+using Mark = ParmrkDecoder::Mark;
+
+namespace {
+
+// Both ends of a pseudo-terminal: the test writes the device's side (master), the line opens the
+// slave by name as it would open /dev/ttyS0.
+struct PtyPair {
+    int master = -1;
+    int slave = -1;
+    QString name;
+
+    PtyPair() {
+        char buffer[256] = {};
+        if (openpty(&master, &slave, buffer, nullptr, nullptr) != 0)
+            return;
+        name = QString::fromLocal8Bit(buffer);
+        termios t{};
+        tcgetattr(slave, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave, TCSANOW, &t);
+    }
+    ~PtyPair() {
+        closeMaster();
+        if (slave >= 0)
+            ::close(slave);
+    }
+    bool ok() const { return master >= 0; }
+    bool write(QByteArrayView bytes) const {
+        return ::write(master, bytes.data(), size_t(bytes.size())) == ssize_t(bytes.size());
+    }
+    void closeMaster() {
+        if (master >= 0)
+            ::close(master);
+        master = -1;
+    }
+};
+
+// Collects what a line delivers, and how deeply deliveries were nested.
+struct Collector {
+    QList<SerialEvent> events;
+    int depth = 0;
+    int deepest = 0;
+    std::function<void(const SerialEvent &)> onEvent;
+
+    explicit Collector(SerialLine &line) {
+        QObject::connect(&line, &SerialLine::lineEvent, &line, [this](const SerialEvent &event) {
+            ++depth;
+            deepest = qMax(deepest, depth);
+            events.append(event);
+            if (onEvent)
+                onEvent(event);
+            --depth;
+        });
+    }
+    QList<Kind> kinds() const {
+        QList<Kind> result;
+        for (const auto &event : events)
+            result.append(event.kind);
+        return result;
+    }
+    int count(Kind kind) const { return int(kinds().count(kind)); }
+};
+
+// Spins the test's own thread (the user-interface thread) without processing events until the
+// line's reader has stamped `count` events; the reader needs no help from this thread.
+bool spinUntilStamped(const SerialLine &line, quint64 count, qint64 *seenAt = nullptr) {
+    const qint64 giveUp = SteadyClock::instance().nowNs() + 10'000'000'000;
+    while (line.eventsStamped() < count) {
+        if (SteadyClock::instance().nowNs() > giveUp)
+            return false;
+    }
+    if (seenAt)
+        *seenAt = SteadyClock::instance().nowNs();
+    return true;
+}
+
+SerialLineSettings settingsFor(const PtyPair &pty, LineFraming framing) {
+    return {pty.name, framing == LineFraming::DeviceLines ? 9600 : 2400, framing};
+}
+
+} // namespace
+
+class TestSerialLine : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Settings
+    void portDevice_data();
+    void portDevice();
+    void portItems();
+
+    // CP 540 lines
+    void parseLine_data();
+    void parseLine();
+    void netTime_data();
+    void netTime();
+    void simulatorLinesParse_data();
+    void simulatorLinesParse();
+    void simulatorCommands_data();
+    void simulatorCommands();
+
+    // Stream decoding
+    void parmrk_data();
+    void parmrk();
+    void splitLines_data();
+    void splitLines();
+    void modemEdges_data();
+    void modemEdges();
+    void lineErrorClasses_data();
+    void lineErrorClasses();
+
+    // The line on pseudo-terminals
+    void openFails_data();
+    void openFails();
+    void receivedBytes_data();
+    void receivedBytes();
+    void deviceLines();
+    void overlongAndShortLines();
+    void fedModemEventsInOrder();
+    void bytesAndModemEventsInterleave();
+    void stampNotMovedByBlockedThread();
+    void portLostAndReopen();
+    void writeReachesDevice();
+};
+
+void TestSerialLine::portDevice_data() {
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("configured");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("framing");
+    const int computer = int(TimingMethod::Computer);
+    const int cp540 = int(TimingMethod::TagHeuerCp540);
+    const int bytes = int(LineFraming::Bytes);
+    const int lines = int(LineFraming::DeviceLines);
+    QTest::newRow("keine") << 0 << "" << computer << "" << 2400 << bytes;
+    QTest::newRow("keine with Geraet") << 0 << "/dev/ttyUSB0" << computer << "" << 2400 << bytes;
+    QTest::newRow("COM 1") << 1 << "" << computer << "/dev/ttyS0" << 2400 << bytes;
+    QTest::newRow("COM 9") << 9 << "" << cp540 << "/dev/ttyS8" << 9600 << lines;
+    QTest::newRow("Geraet wins") << 3 << "/dev/ttyUSB0" << cp540 << "/dev/ttyUSB0" << 9600 << lines;
+    QTest::newRow("blank Geraet") << 3 << "   " << computer << "/dev/ttyS2" << 2400 << bytes;
+    QTest::newRow("pseudo-terminal") << 2 << " /dev/pts/7 " << computer << "/dev/pts/7" << 2400 << bytes;
+    QTest::newRow("beyond COM 9") << 10 << "/dev/ttyUSB0" << computer << "" << 2400 << bytes;
+    QTest::newRow("negative") << -1 << "" << computer << "" << 2400 << bytes;
+}
+
+void TestSerialLine::portDevice() {
+    QFETCH(int, port);
+    QFETCH(QString, configured);
+    QFETCH(int, method);
+    QFETCH(QString, device);
+    QFETCH(int, baud);
+    QFETCH(int, framing);
+    const SerialLineSettings settings = timingLineSettings(port, configured, TimingMethod(method));
+    QCOMPARE(settings.device, device);
+    QCOMPARE(serialDeviceForPort(port, configured), device);
+    QCOMPARE(settings.baud, baud);
+    QCOMPARE(int(settings.framing), framing);
+}
+
+void TestSerialLine::portItems() {
+    const QStringList items = serialPortItems();
+    QCOMPARE(items.size(), 10);
+    QCOMPARE(items.first(), QStringLiteral("keine"));
+    QCOMPARE(items.at(3), QStringLiteral("COM 3"));
+    QCOMPARE(items.last(), QStringLiteral("COM 9"));
+}
+
+void TestSerialLine::parseLine_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<qint64>("deviceMs");
+    QTest::addColumn<bool>("reason");
+    //                       1234567890123456789012345678901234567
+    QTest::newRow("start") << QByteArray("     1        1 10:00:00.00000  0000") << true << 1 << 36'000'000LL
+                           << false;
+    QTest::newRow("finish") << QByteArray("     2        2 11:02:03.45600  0000") << true << 2 << 39'723'456LL
+                            << false;
+    QTest::newRow("channel 3") << QByteArray("xxxxxxxxxxxxxx3 23:59:59.99900") << true << 3 << 86'399'999LL
+                               << false;
+    QTest::newRow("countdown") << QByteArray("xxxxxxxxxxxxxx4 00:00:01.000") << true << 4 << 1'000LL << false;
+    QTest::newRow("blank-padded hour")
+        << QByteArray("xxxxxxxxxxxxxx1  9:05:07.008") << true << 1 << 32'707'008LL << false;
+    QTest::newRow("empty") << QByteArray() << false << 0 << 0LL << true;
+    QTest::newRow("no channel yet") << QByteArray("     1        ") << false << 0 << 0LL << true;
+    QTest::newRow("channel 0") << QByteArray("xxxxxxxxxxxxxx0 10:00:00.000") << false << 0 << 0LL << true;
+    QTest::newRow("channel 5") << QByteArray("xxxxxxxxxxxxxx5 10:00:00.000") << false << 0 << 0LL << true;
+    QTest::newRow("channel only") << QByteArray("xxxxxxxxxxxxxx2") << true << 2 << 0LL << true;
+    QTest::newRow("time cut short") << QByteArray("xxxxxxxxxxxxxx2 10:00:0") << true << 2 << 0LL << true;
+    QTest::newRow("letters in time") << QByteArray("xxxxxxxxxxxxxx1 10:0x:00.000") << true << 1 << 0LL
+                                     << true;
+    QTest::newRow("hour 25") << QByteArray("xxxxxxxxxxxxxx1 25:00:00.000") << true << 1 << 0LL << true;
+    QTest::newRow("binary") << QByteArray(
+                                   "\x00\xff\x80\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\xff\xfe\x00", 17)
+                            << false << 0 << 0LL << true;
+}
+
+void TestSerialLine::parseLine() {
+    QFETCH(QByteArray, line);
+    QFETCH(bool, valid);
+    QFETCH(int, channel);
+    QFETCH(qint64, deviceMs);
+    QFETCH(bool, reason);
+    const Cp540Impulse impulse = parseCp540Line(line);
+    QCOMPARE(impulse.valid, valid);
+    QCOMPARE(impulse.channel, channel);
+    QCOMPARE(impulse.deviceMs, deviceMs);
+    QCOMPARE(!impulse.reason.isEmpty(), reason);
+}
+
+void TestSerialLine::netTime_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("finish");
+    QTest::addColumn<qint64>("netMs"); // -1: no device time
+    QTest::addColumn<double>("seconds");
+    QTest::newRow("one hour and more") << "10:00:00.000"
+                                       << "11:02:03.456" << 3'723'456LL << 3723.45;
+    QTest::newRow("a round") << "10:00:00.000"
+                             << "10:01:03.456" << 63'456LL << 63.45;
+    QTest::newRow("across midnight") << "23:59:30.250"
+                                     << "00:00:41.999" << 71'749LL << 71.74;
+    QTest::newRow("same instant") << "12:00:00.000"
+                                  << "12:00:00.000" << 0LL << 0.0;
+    QTest::newRow("start missing") << ""
+                                   << "11:02:03.456" << -1LL << 0.0;
+    QTest::newRow("finish missing") << "10:00:00.000"
+                                    << "" << -1LL << 0.0;
+}
+
+void TestSerialLine::netTime() {
+    QFETCH(QString, start);
+    QFETCH(QString, finish);
+    QFETCH(qint64, netMs);
+    QFETCH(double, seconds);
+    // Through the lines the device sends, as the console receives them.
+    auto deviceTime = [](int channel, const QString &time) -> qint64 {
+        if (time.isEmpty())
+            return 0;
+        QByteArray line = timingsim::cp540Line(1, channel, *timingsim::parseTimeOfDay(time));
+        line.chop(2);
+        return parseCp540Line(line).deviceMs;
+    };
+    const auto net = cp540NetMs(deviceTime(1, start), deviceTime(2, finish));
+    if (netMs < 0) {
+        QVERIFY(!net);
+        return;
+    }
+    QVERIFY(net);
+    QCOMPARE(*net, netMs);
+    QCOMPARE(cp540NetSeconds(*net), seconds);
+}
+
+void TestSerialLine::simulatorLinesParse_data() {
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<qint64>("ms");
+    QTest::newRow("1 at midnight+1ms") << 1 << 1LL;
+    QTest::newRow("2 at noon") << 2 << 43'200'000LL;
+    QTest::newRow("3 late") << 3 << 86'399'999LL;
+    QTest::newRow("4") << 4 << 37'000'123LL;
+}
+
+void TestSerialLine::simulatorLinesParse() {
+    QFETCH(int, channel);
+    QFETCH(qint64, ms);
+    const QByteArray line = timingsim::cp540Line(42, channel, ms);
+    QCOMPARE(line.size(), 38);
+    QVERIFY(line.endsWith("\r\n"));
+    QCOMPARE(line.at(14), char('0' + channel));
+    const Cp540Impulse impulse = parseCp540Line(QByteArrayView(line).chopped(2));
+    QVERIFY(impulse.valid);
+    QCOMPARE(impulse.channel, channel);
+    QCOMPARE(impulse.deviceMs, ms);
+    QCOMPARE(timingsim::parseTimeOfDay(timingsim::formatTimeOfDay(ms)), std::optional<qint64>(ms));
+}
+
+void TestSerialLine::simulatorCommands_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("command");
+    QTest::addColumn<bool>("error");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("atMs"); // -1: at once
+    QTest::newRow("comment") << "# start of the round" << false << false << QByteArray() << -1LL;
+    QTest::newRow("empty") << "   " << false << false << QByteArray() << -1LL;
+    QTest::newRow("impulse") << "impulse 1" << true << false << QByteArray() << -1LL;
+    QTest::newRow("timed") << "@1.5 i 2" << true << false << QByteArray() << 1500LL;
+    QTest::newRow("byte") << "byte 200" << true << false << QByteArray("\xc8") << -1LL;
+    QTest::newRow("byte hex") << "byte 0x34" << true << false << QByteArray("4") << -1LL;
+    QTest::newRow("hex") << "hex 00 34 c8" << true << false << QByteArray("\x00\x34\xc8", 3) << -1LL;
+    QTest::newRow("text keeps blanks") << "text a  b" << true << false << QByteArray("a  b\r\n") << -1LL;
+    QTest::newRow("channel 5") << "impulse 5" << false << true << QByteArray() << -1LL;
+    QTest::newRow("byte 256") << "byte 256" << false << true << QByteArray() << -1LL;
+    QTest::newRow("bad time") << "line 1 10:61:00" << false << true << QByteArray() << -1LL;
+    QTest::newRow("bad offset") << "@x impulse 1" << false << true << QByteArray() << -1LL;
+    QTest::newRow("unknown") << "jump" << false << true << QByteArray() << -1LL;
+}
+
+void TestSerialLine::simulatorCommands() {
+    QFETCH(QString, input);
+    QFETCH(bool, command);
+    QFETCH(bool, error);
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, atMs);
+    const auto parsed = timingsim::parseCommand(input);
+    QCOMPARE(parsed.command.has_value(), command);
+    QCOMPARE(!parsed.error.isEmpty(), error);
+    if (parsed.command) {
+        QCOMPARE(parsed.command->bytes, bytes);
+        QCOMPARE(parsed.command->atMs.value_or(-1), atMs);
+    }
+}
+
+void TestSerialLine::parmrk_data() {
+    QTest::addColumn<QList<QByteArray>>("reads");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QList<Mark>>("marks");
+    using L = QList<QByteArray>;
+    QTest::newRow("plain") << L{QByteArray("\x00\x34\xc8", 3)} << QByteArray("\x00\x34\xc8", 3)
+                           << QList<Mark>{};
+    QTest::newRow("doubled ff") << L{QByteArray("a\xff\xff"
+                                                "b")}
+                                << QByteArray("a\xff"
+                                              "b")
+                                << QList<Mark>{};
+    QTest::newRow("ff 00 00 sent as data")
+        << L{QByteArray("\xff\xff\x00\x00", 4)} << QByteArray("\xff\x00\x00", 3) << QList<Mark>{};
+    QTest::newRow("break") << L{QByteArray("1\xff\x00\x00"
+                                           "2",
+                                           5)}
+                           << QByteArray("12") << QList<Mark>{Mark::Break};
+    QTest::newRow("bad character kept") << L{QByteArray("\xff\x00"
+                                                        "4",
+                                                        3)}
+                                        << QByteArray("4") << QList<Mark>{Mark::BadCharacter};
+    QTest::newRow("mark split over reads")
+        << L{QByteArray("x\xff"), QByteArray("\x00", 1), QByteArray("\x00y", 2)} << QByteArray("xy")
+        << QList<Mark>{Mark::Break};
+    QTest::newRow("doubled ff split")
+        << L{QByteArray("\xff"), QByteArray("\xff")} << QByteArray("\xff") << QList<Mark>{};
+}
+
+void TestSerialLine::parmrk() {
+    QFETCH(QList<QByteArray>, reads);
+    QFETCH(QByteArray, data);
+    QFETCH(QList<Mark>, marks);
+    ParmrkDecoder decoder;
+    QByteArray gotData;
+    QList<Mark> gotMarks;
+    for (const auto &read : reads) {
+        const auto result = decoder.feed(read);
+        gotData += result.data;
+        gotMarks += result.marks;
+    }
+    QCOMPARE(gotData, data);
+    QCOMPARE(gotMarks, marks);
+}
+
+void TestSerialLine::splitLines_data() {
+    QTest::addColumn<QList<QByteArray>>("reads");
+    QTest::addColumn<QStringList>("pieces"); // "!" stands for a dropped line
+    using L = QList<QByteArray>;
+    const QByteArray long257(257, 'x');
+    const QByteArray exact256(256, 'y');
+    QTest::newRow("two lines one read") << L{"a\r\nb\n"} << QStringList{"a", "b"};
+    QTest::newRow("line over reads") << L{"ab", "c", "d\r", "\n"} << QStringList{"abcd"};
+    QTest::newRow("empty line") << L{"\n"} << QStringList{""};
+    QTest::newRow("no line feed yet") << L{"abc"} << QStringList{};
+    QTest::newRow("exactly 256") << L{exact256 + "\n"} << QStringList{QString(exact256)};
+    QTest::newRow("257 dropped, next kept") << L{long257 + "tail\nok\n"} << QStringList{"!", "ok"};
+    QTest::newRow("reported once") << L{QByteArray(200, 'x'), QByteArray(200, 'x'), QByteArray(200, 'x'),
+                                        "\nok\n"}
+                                   << QStringList{"!", "ok"};
+    QTest::newRow("garbage") << L{QByteArray("\x00\xff\n\x80", 4)}
+                             << QStringList{QString::fromLatin1("\x00\xff", 2)};
+}
+
+void TestSerialLine::splitLines() {
+    QFETCH(QList<QByteArray>, reads);
+    QFETCH(QStringList, pieces);
+    LineSplitter splitter;
+    QStringList got;
+    for (const auto &read : reads)
+        for (const auto &piece : splitter.feed(read))
+            got << (piece.dropped ? QStringLiteral("!") : QString::fromLatin1(piece.line));
+    QCOMPARE(got, pieces);
+}
+
+void TestSerialLine::modemEdges_data() {
+    using Counts = std::array<quint32, modemLineCount>;
+    using Levels = std::array<bool, modemLineCount>;
+    QTest::addColumn<ModemSnapshot>("before");
+    QTest::addColumn<ModemSnapshot>("after");
+    QTest::addColumn<QList<ModemChange>>("changes");
+    const Levels off{};
+    const Levels dsrOn{true, false, false, false};
+    const Levels ctsOn{false, true, false, false};
+    QTest::newRow("nothing") << ModemSnapshot{off, Counts{5, 5, 5, 5}}
+                             << ModemSnapshot{off, Counts{5, 5, 5, 5}} << QList<ModemChange>{};
+    QTest::newRow("DSR rises") << ModemSnapshot{off, Counts{}} << ModemSnapshot{dsrOn, Counts{1, 0, 0, 0}}
+                               << QList<ModemChange>{{ModemLine::Dsr, true}};
+    QTest::newRow("CTS pulse between waits")
+        << ModemSnapshot{off, Counts{}} << ModemSnapshot{off, Counts{0, 2, 0, 0}}
+        << QList<ModemChange>{{ModemLine::Cts, true}, {ModemLine::Cts, false}};
+    QTest::newRow("RING counted on trailing edge only")
+        << ModemSnapshot{off, Counts{}} << ModemSnapshot{off, Counts{0, 0, 1, 0}}
+        << QList<ModemChange>{{ModemLine::Ring, true}, {ModemLine::Ring, false}};
+    QTest::newRow("held line opened and closed again")
+        << ModemSnapshot{ctsOn, Counts{}} << ModemSnapshot{ctsOn, Counts{0, 2, 0, 0}}
+        << QList<ModemChange>{{ModemLine::Cts, false}, {ModemLine::Cts, true}};
+    QTest::newRow("bounce collapses")
+        << ModemSnapshot{off, Counts{}} << ModemSnapshot{dsrOn, Counts{7, 0, 0, 0}}
+        << QList<ModemChange>{{ModemLine::Dsr, true}};
+    QTest::newRow("counter wraps") << ModemSnapshot{off, Counts{0, 0, 0, 0xFFFFFFFFu}}
+                                   << ModemSnapshot{off, Counts{0, 0, 0, 1}}
+                                   << QList<ModemChange>{{ModemLine::Dcd, true}, {ModemLine::Dcd, false}};
+    QTest::newRow("two lines") << ModemSnapshot{dsrOn, Counts{}} << ModemSnapshot{ctsOn, Counts{1, 1, 0, 0}}
+                               << QList<ModemChange>{{ModemLine::Dsr, false}, {ModemLine::Cts, true}};
+    QTest::newRow("no counters: level only")
+        << ModemSnapshot{off, std::nullopt} << ModemSnapshot{ctsOn, std::nullopt}
+        << QList<ModemChange>{{ModemLine::Cts, true}};
+    QTest::newRow("no counters: pulse unseen")
+        << ModemSnapshot{off, std::nullopt} << ModemSnapshot{off, std::nullopt} << QList<ModemChange>{};
+}
+
+void TestSerialLine::modemEdges() {
+    QFETCH(ModemSnapshot, before);
+    QFETCH(ModemSnapshot, after);
+    QFETCH(QList<ModemChange>, changes);
+    QCOMPARE(modemChanges(before, after), changes);
+}
+
+void TestSerialLine::lineErrorClasses_data() {
+    QTest::addColumn<QList<Mark>>("marks");
+    QTest::addColumn<bool>("counted");
+    QTest::addColumn<LineErrorCounts>("after"); // before is all zero
+    QTest::addColumn<QList<LineError>>("errors");
+    const LineErrorCounts none;
+    QTest::newRow("break") << QList<Mark>{Mark::Break} << false << none << QList<LineError>{LineError::Break};
+    QTest::newRow("bad char, no counters")
+        << QList<Mark>{Mark::BadCharacter} << false << none << QList<LineError>{LineError::Framing};
+    QTest::newRow("bad char, parity counted")
+        << QList<Mark>{Mark::BadCharacter} << true << LineErrorCounts{0, 0, 1, 0, 0}
+        << QList<LineError>{LineError::Parity};
+    QTest::newRow("bad char, both counted")
+        << QList<Mark>{Mark::BadCharacter} << true << LineErrorCounts{1, 0, 1, 0, 0}
+        << QList<LineError>{LineError::Framing};
+    QTest::newRow("overruns leave no mark")
+        << QList<Mark>{} << true << LineErrorCounts{0, 3, 0, 0, 1}
+        << QList<LineError>{LineError::Overrun, LineError::BufferOverflow};
+    QTest::newRow("nothing") << QList<Mark>{} << true << none << QList<LineError>{};
+}
+
+void TestSerialLine::lineErrorClasses() {
+    QFETCH(QList<Mark>, marks);
+    QFETCH(bool, counted);
+    QFETCH(LineErrorCounts, after);
+    QFETCH(QList<LineError>, errors);
+    const auto before = counted ? std::optional<LineErrorCounts>(LineErrorCounts{}) : std::nullopt;
+    QCOMPARE(lineErrors(marks, before, counted ? std::optional(after) : std::nullopt), errors);
+}
+
+void TestSerialLine::openFails_data() {
+    QTest::addColumn<QString>("device");
+    QTest::newRow("no port") << QString();
+    QTest::newRow("missing device") << QStringLiteral("/dev/parcoura-no-such-tty");
+    QTest::newRow("not a terminal") << QStringLiteral("REGULAR");
+}
+
+void TestSerialLine::openFails() {
+    QFETCH(QString, device);
+    QTemporaryDir dir;
+    if (device == QLatin1String("REGULAR")) {
+        device = dir.filePath(QStringLiteral("plain-file"));
+        QFile file(device);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    SerialLine line;
+    QVERIFY(!line.open({device, 2400, LineFraming::Bytes}));
+    QVERIFY(!line.isOpen());
+    QVERIFY(!line.errorText().isEmpty());
+    if (!device.isEmpty())
+        QVERIFY(line.errorText().contains(device));
+}
+
+void TestSerialLine::receivedBytes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("first byte 0") << QByteArray(1, '\0');
+    QTest::newRow("4") << QByteArray("4");
+    QTest::newRow("200") << QByteArray("\xc8");
+    QTest::newRow("255 is not a mark") << QByteArray("\xff");
+    QTest::newRow("looks like a break") << QByteArray("\xff\x00\x00", 3);
+    QTest::newRow("block") << QByteArray("\x00\x01\x7f\x80\xfe", 5);
+}
+
+void TestSerialLine::receivedBytes() {
+    QFETCH(QByteArray, bytes);
+    PtyPair pty;
+    QVERIFY(pty.ok());
+    SerialLine line;
+    Collector got(line);
+    QVERIFY2(line.open(settingsFor(pty, LineFraming::Bytes)), qPrintable(line.errorText()));
+    QVERIFY(!line.watchesModemLines());
+    const qint64 before = SteadyClock::instance().nowNs();
+    QVERIFY(pty.write(bytes));
+    QTRY_COMPARE(got.events.size(), 1);
+    const SerialEvent &event = got.events.first();
+    QCOMPARE(event.kind, Kind::Bytes);
+    QCOMPARE(event.data, bytes);
+    QVERIFY(event.stampNs >= before);
+    QVERIFY(event.stampNs <= SteadyClock::instance().nowNs());
+}
+
+void TestSerialLine::deviceLines() {
+    PtyPair pty;
+    QVERIFY(pty.ok());
+    SerialLine line;
+    Collector got(line);
+    QVERIFY2(line.open(settingsFor(pty, LineFraming::DeviceLines)), qPrintable(line.errorText()));
+
+    QVERIFY(pty.write(timingsim::cp540Line(1, 1, *timingsim::parseTimeOfDay("10:00:00.000"))));
+    QTRY_COMPARE(got.events.size(), 1);
+
+    // The finish line comes in two pieces: its stamp is the arrival of the line feed.
+    const QByteArray finish = timingsim::cp540Line(2, 2, *timingsim::parseTimeOfDay("11:02:03.456"));
+    QVERIFY(pty.write(finish.left(20)));
+    QVERIFY(spinUntilStamped(line, 1));
+    const qint64 beforeLineFeed = SteadyClock::instance().nowNs();
+    QVERIFY(pty.write(finish.mid(20)));
+    QTRY_COMPARE(got.events.size(), 2);
+
+    QCOMPARE(got.kinds(), (QList<Kind>{Kind::DeviceLine, Kind::DeviceLine}));
+    QVERIFY(got.events[1].stampNs >= beforeLineFeed);
+    QCOMPARE(got.events[1].data, finish.chopped(2));
+    const Cp540Impulse start = parseCp540Line(got.events[0].data);
+    const Cp540Impulse end = parseCp540Line(got.events[1].data);
+    QCOMPARE(start.channel, 1);
+    QCOMPARE(end.channel, 2);
+    const auto net = cp540NetMs(start.deviceMs, end.deviceMs);
+    QVERIFY(net);
+    QCOMPARE(cp540NetSeconds(*net), 3723.45);
+}
+
+void TestSerialLine::overlongAndShortLines() {
+    PtyPair pty;
+    QVERIFY(pty.ok());
+    SerialLine line;
+    Collector got(line);
+    QVERIFY2(line.open(settingsFor(pty, LineFraming::DeviceLines)), qPrintable(line.errorText()));
+
+    QVERIFY(pty.write(QByteArray(300, 'z')));
+    QVERIFY(pty.write(QByteArray(100, 'z') + "\r\n"));
+    QVERIFY(pty.write("short\r\n"));
+    QVERIFY(pty.write(timingsim::cp540Line(3, 4, 1000)));
+    QTRY_COMPARE(got.events.size(), 3);
+
+    QCOMPARE(got.kinds(), (QList<Kind>{Kind::LineTooLong, Kind::DeviceLine, Kind::DeviceLine}));
+    QVERIFY(got.events[0].text.contains(QStringLiteral("256")));
+    const Cp540Impulse shortLine = parseCp540Line(got.events[1].data);
+    QVERIFY(!shortLine.valid);
+    QVERIFY(!shortLine.reason.isEmpty());
+    const Cp540Impulse countdown = parseCp540Line(got.events[2].data);
+    QVERIFY(countdown.valid);
+    QCOMPARE(countdown.channel, 4);
+    QVERIFY(line.isOpen());
+}
+
+void TestSerialLine::fedModemEventsInOrder() {
+    ManualClock clock(5'000);
+    SerialLine line(clock);
+    Collector got(line);
+    // A handler that lets the window process its messages must not get the next event inside,
+    // not even one that arrives while it runs.
+    bool lateFed = false;
+    got.onEvent = [&](const SerialEvent &) {
+        if (!lateFed) {
+            lateFed = true;
+            std::thread([&] {
+                clock.advanceNs(1);
+                line.feedModemLine(ModemLine::Cts, true);
+            }).join();
+        }
+        QCoreApplication::processEvents();
+    };
+
+    struct Fed {
+        ModemLine line;
+        bool level;
+        qint64 advanceNs;
+    };
+    const QList<Fed> fed{{ModemLine::Cts, true, 100}, {ModemLine::Cts, false, 7},
+                         {ModemLine::Dsr, true, 1},   {ModemLine::Ring, true, 2'000},
+                         {ModemLine::Ring, false, 3}, {ModemLine::Dcd, true, 0},
+                         {ModemLine::Dsr, false, 50}};
+    // Fed from a thread of its own while the user-interface thread is not looking, as the watcher does.
+    std::thread feeder([&] {
+        for (const Fed &f : fed) {
+            clock.advanceNs(f.advanceNs);
+            line.feedModemLine(f.line, f.level);
+        }
+    });
+    feeder.join();
+    QCOMPARE(line.eventsWaiting(), int(fed.size()));
+    QTRY_COMPARE(got.events.size(), fed.size() + 1);
+
+    QCOMPARE(got.deepest, 1);
+    qint64 expected = 5'000;
+    for (qsizetype i = 0; i < fed.size(); ++i) {
+        expected += fed[i].advanceNs;
+        QCOMPARE(got.events[i].kind, Kind::ModemLine);
+        QCOMPARE(got.events[i].line, fed[i].line);
+        QCOMPARE(got.events[i].level, fed[i].level);
+        QCOMPARE(got.events[i].stampNs, expected);
+    }
+    // The one fed during the first handler came last of all, by its stamp.
+    QCOMPARE(got.events.last().line, ModemLine::Cts);
+    QCOMPARE(got.events.last().stampNs, expected + 1);
+    QVERIFY(line.level(ModemLine::Dcd));
+    QVERIFY(!line.level(ModemLine::Dsr));
+    QCOMPARE(line.eventsWaiting(), 0);
+}
+
+void TestSerialLine::bytesAndModemEventsInterleave() {
+    PtyPair pty;
+    QVERIFY(pty.ok());
+    SerialLine line;
+    Collector got(line);
+    QVERIFY2(line.open(settingsFor(pty, LineFraming::Bytes)), qPrintable(line.errorText()));
+
+    QVERIFY(pty.write(QByteArray(1, '\0')));
+    QVERIFY(spinUntilStamped(line, 1));
+    line.feedModemLine(ModemLine::Cts, true);
+    QVERIFY(pty.write("4"));
+    QVERIFY(spinUntilStamped(line, 3));
+    line.feedModemLine(ModemLine::Cts, false);
+    QTRY_COMPARE(got.events.size(), 4);
+
+    QCOMPARE(got.kinds(), (QList<Kind>{Kind::Bytes, Kind::ModemLine, Kind::Bytes, Kind::ModemLine}));
+    QCOMPARE(got.events[0].data, QByteArray(1, '\0'));
+    QCOMPARE(got.events[2].data, QByteArray("4"));
+    for (int i = 1; i < 4; ++i)
+        QVERIFY(got.events[i - 1].stampNs <= got.events[i].stampNs);
+}
+
+void TestSerialLine::stampNotMovedByBlockedThread() {
+    PtyPair pty;
+    QVERIFY(pty.ok());
+    SerialLine line;
+    Collector got(line);
+    qint64 deliveredAt = 0;
+    got.onEvent = [&](const SerialEvent &) { deliveredAt = SteadyClock::instance().nowNs(); };
+    QVERIFY2(line.open(settingsFor(pty, LineFraming::Bytes)), qPrintable(line.errorText()));
+
+    const SteadyClock &clock = SteadyClock::instance();
+    const qint64 beforeWrite = clock.nowNs();
+    QVERIFY(pty.write(QByteArray(1, '\0')));
+    // The user-interface thread is busy for 200 ms: the stamp is taken meanwhile by the reader.
+    qint64 seenStamped = 0;
+    QVERIFY(spinUntilStamped(line, 1, &seenStamped));
+    while (clock.nowNs() < beforeWrite + 200'000'000) {
+    }
+    const qint64 unblocked = clock.nowNs();
+    QCOMPARE(got.events.size(), 0);
+    QTRY_COMPARE(got.events.size(), 1);
+
+    const qint64 stamp = got.events.first().stampNs;
+    QVERIFY(beforeWrite <= stamp);
+    QVERIFY(stamp <= seenStamped);
+    QVERIFY(seenStamped <= unblocked);
+    QVERIFY(unblocked <= deliveredAt);
+}
+
+void TestSerialLine::portLostAndReopen() {
+    SerialLine line;
+    Collector got(line);
+    QString device;
+    {
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        device = pty.name;
+        QVERIFY2(line.open(settingsFor(pty, LineFraming::Bytes)), qPrintable(line.errorText()));
+        pty.closeMaster();
+        QTRY_COMPARE(got.count(Kind::PortLost), 1);
+    }
+    QVERIFY(!line.isOpen());
+    const SerialEvent &lost = got.events.last();
+    QCOMPARE(lost.kind, Kind::PortLost);
+    QVERIFY(lost.text.contains(device));
+    QVERIFY(lost.text.contains(QStringLiteral("unterbrochen")));
+    // Closed with its threads: nothing further can come from the lost device.
+    QCoreApplication::processEvents();
+    QCOMPARE(got.count(Kind::PortLost), 1);
+    QCOMPARE(line.eventsWaiting(), 0);
+
+    PtyPair again;
+    QVERIFY(again.ok());
+    QVERIFY2(line.open(settingsFor(again, LineFraming::Bytes)), qPrintable(line.errorText()));
+    QVERIFY(again.write("4"));
+    QTRY_COMPARE(got.count(Kind::Bytes), 1);
+    QCOMPARE(got.events.last().data, QByteArray("4"));
+    QCOMPARE(got.count(Kind::PortLost), 1);
+}
+
+void TestSerialLine::writeReachesDevice() {
+    PtyPair pty;
+    QVERIFY(pty.ok());
+    SerialLine line;
+    QVERIFY2(line.open(settingsFor(pty, LineFraming::Bytes)), qPrintable(line.errorText()));
+    const QByteArray telegram("\x02"
+                              "12.34\x03",
+                              7);
+    QCOMPARE(line.write(telegram), telegram.size());
+    QByteArray read(64, '\0');
+    const ssize_t n = ::read(pty.master, read.data(), size_t(read.size()));
+    QCOMPARE(read.left(int(n)), telegram);
+}
+
+QTEST_GUILESS_MAIN(TestSerialLine)
+#include "tst_serialline.moc"
