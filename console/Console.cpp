@@ -1,8 +1,14 @@
 #include "Console.h"
 
 #include "common/IniFile.h"
+#include "console/aids/TfrmPunkterechner.h"
+#include "console/competition/TfrmGridausehen.h"
 #include "console/competition/TfrmStart.h"
+#include "console/competition/TfrmStecheneinstellen.h"
+#include "console/competition/TfrmWertnote_eingeben.h"
 #include "console/exchange/TfrmUebernahme.h"
+#include "console/timing/TfrmUhrEinstellungen.h"
+#include "console/timing/TfrmZeitmessung.h"
 
 #include <QDir>
 
@@ -11,8 +17,15 @@ Console::Console(const QString &homeDir, Clock &clock)
       m_ini(new IniFile(QDir(m_home).filePath(QStringLiteral("parcoura.ini")))) {}
 
 Console::~Console() {
-    // Windows go in the reverse order of their creation; the main window last.
+    // Windows go in the reverse order of their creation; the main window, which parents the
+    // dialogs, last.
+    delete frmGridausehen;
+    delete frmPunkterechner;
+    delete frmUhrEinstellungen;
+    delete frmWertnote_eingeben;
+    delete frmZeitmessung;
     delete frmUebernahme;
+    delete frmStecheneinstellen;
     delete frmStart;
     delete m_ini;
 }
@@ -23,7 +36,23 @@ QString Console::homeFile(const QString &relative) const {
 
 void Console::createWindows() {
     frmStart = new TfrmStart(this);
+    frmStecheneinstellen = new TfrmStecheneinstellen(this);
     // Creating the competition selection loads the configuration into it and copies the
     // database name into the main window, which therefore has to exist first.
     frmUebernahme = new TfrmUebernahme(this);
+    frmZeitmessung = new TfrmZeitmessung(this);
+    frmWertnote_eingeben = new TfrmWertnote_eingeben(this);
+    // The timing settings write into the timing window, so they come after it.
+    frmUhrEinstellungen = new TfrmUhrEinstellungen(this);
+    frmUhrEinstellungen->FormCreate();
+    frmPunkterechner = new TfrmPunkterechner(this);
+    frmGridausehen = new TfrmGridausehen(this);
 }
+
+void Console::kestradaTextSenden(const QString &text) {
+    Q_UNUSED(text);
+}
+
+void Console::mannschaftAktualisieren() {}
+
+void Console::roboTorisSchreiben() {}

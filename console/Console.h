@@ -4,8 +4,14 @@
 
 class Clock;
 class IniFile;
+class TfrmGridausehen;
+class TfrmPunkterechner;
 class TfrmStart;
+class TfrmStecheneinstellen;
 class TfrmUebernahme;
+class TfrmUhrEinstellungen;
+class TfrmWertnote_eingeben;
+class TfrmZeitmessung;
 
 // The one console object: creates every window once, in the fixed order, keeps them until the
 // program ends, and is how the windows find each other.
@@ -25,10 +31,23 @@ public:
     IniFile &ini() { return *m_ini; }
     Clock &clock() { return m_clock; }
 
+    // Text for the Kestrada scoreboard's time line; nothing while no board window exists.
+    void kestradaTextSenden(const QString &text);
+    // Refreshes the team ranking window after a save in a team competition.
+    void mannschaftAktualisieren();
+    // Hands a saved result to the robot file writer of the tournament software.
+    void roboTorisSchreiben();
+
     // The windows, in the order they are created. A window of a later stage of the console is
     // null until it exists.
     TfrmStart *frmStart = nullptr;
+    TfrmStecheneinstellen *frmStecheneinstellen = nullptr;
     TfrmUebernahme *frmUebernahme = nullptr;
+    TfrmZeitmessung *frmZeitmessung = nullptr;
+    TfrmWertnote_eingeben *frmWertnote_eingeben = nullptr;
+    TfrmUhrEinstellungen *frmUhrEinstellungen = nullptr;
+    TfrmPunkterechner *frmPunkterechner = nullptr;
+    TfrmGridausehen *frmGridausehen = nullptr;
 
 private:
     QString m_home;

@@ -120,12 +120,7 @@ QList<GridColumn> capture(const QTableView *view, const StartListModel *model) {
         columns.append({field, model->title(field),
                         header->sectionSize(logical) ? header->sectionSize(logical) : 64, !hidden});
     }
-    // Fields hidden by default stay out of the file, so that it names what the grid shows.
-    QList<GridColumn> out;
-    for (const auto &c : columns)
-        if (c.visible)
-            out.append(c);
-    return out;
+    return columns;
 }
 
 } // namespace gridlayout

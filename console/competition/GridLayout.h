@@ -33,7 +33,7 @@ QList<GridColumn> defaults();
 // Shows the model's fields in the layout's order, widths and titles; fields the layout does not
 // name are hidden. The glyph column stays first.
 void apply(QTableView *view, StartListModel *model, const QList<GridColumn> &columns);
-// The arrangement the view shows now (visible and hidden fields, in display order).
+// The arrangement the view shows now: every field in display order, hidden ones marked.
 QList<GridColumn> capture(const QTableView *view, const StartListModel *model);
 
 } // namespace gridlayout

@@ -18,15 +18,17 @@ QStringList statementLines(int competition, int section, const QString &orderLin
         QStringLiteral(" prf.FEHLER1UMLAUF,prf.FEHLER2UMLAUF,prf.FEHLER1STECHEN,prf.FEHLER2STECHEN,"
                        "prf.FEHLER3STECHEN,prf.FEHLER4STECHEN,"),
         QStringLiteral(" prf.AUSGRUND,prf.Stechen,prf.ERGVISUMME,prf.stext,prf.mannschaftnummer,"
-                       "prf.mannschaftsplatz,rang.* from PRF LEFT JOIN rang"),
-        QStringLiteral("(") + n,
-        QStringLiteral(" ,") + a,
-        QStringLiteral(") ON prf.ID=rang.ID "),
+                       "prf.mannschaftsplatz from PRF "),
         QStringLiteral(" where prf.PRNUM = ") + n,
         QStringLiteral(" and ABTEILUNG = ") + a,
         QStringLiteral(" and STARTNUM >= 1"),
         orderLine,
     };
+}
+
+QString rankStatement(int competition, int section) {
+    return QStringLiteral("select * from rang(") + QString::number(competition) + QStringLiteral(" ,") +
+           QString::number(section) + u')';
 }
 
 QString logFileName(int competition, int section, const QDate &day) {

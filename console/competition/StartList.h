@@ -14,7 +14,12 @@ inline const QString defaultOrder =
     QStringLiteral(" order by  BOOL_START desc,ERGVISUMME, AUSGRUND  ,STARTNUM2");
 
 // The list statement as lines; competition number and section are integers written as text.
+// It reads the starters without their ranks: Firebird 3 runs a procedure that is left-joined
+// once for every row of the outer table, which makes "PRF LEFT JOIN rang(n, a)" grow with the
+// square of the starters. The ranks come from rankStatement in the same snapshot and are
+// joined by ID in memory; the rows and columns are those of the left join.
 QStringList statementLines(int competition, int section, const QString &orderLine = defaultOrder);
+QString rankStatement(int competition, int section);
 
 // "<n>Abt <a>-<dd.MM.yyyy>.txt". The German short date keeps path separators out of the name.
 QString logFileName(int competition, int section, const QDate &day);

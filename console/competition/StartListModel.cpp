@@ -39,52 +39,94 @@ StartListModel::StartListModel(QObject *parent) : QAbstractTableModel(parent) {
         m_titles.insert(c.field, c.title);
 }
 
-bool StartListModel::load(QSqlDatabase database, const QString &sql, QString *error) {
+namespace {
+
+QVariant trimmed(QVariant v) {
+    if (v.typeId() == QMetaType::QString && !v.isNull()) {
+        QString s = v.toString();
+        while (s.endsWith(u' '))
+            s.chop(1);
+        v = s;
+    }
+    return v;
+}
+
+} // namespace
+
+bool StartListModel::load(QSqlDatabase database, const QString &listSql, const QString &rankSql,
+                          QString *error) {
     beginResetModel();
     m_rows.clear();
     m_fields.clear();
     m_columnOf.clear();
     m_open = false;
-    bool ok = false;
+    QString failure;
+    // One snapshot for both statements, so that ranks and rows belong together.
+    const bool ownTransaction = database.transaction();
     {
-        QSqlQuery query(database);
-        query.setForwardOnly(true);
-        if (query.exec(sql)) {
-            const QSqlRecord record = query.record();
-            for (int i = 0; i < record.count(); ++i) {
-                const QString name = record.fieldName(i).toUpper();
-                m_fields << name;
-                if (!m_columnOf.contains(name))
-                    m_columnOf.insert(name, i + 1);
+        QSqlQuery ranks(database);
+        ranks.setForwardOnly(true);
+        QHash<qint64, QVector<QVariant>> rankOf;
+        QStringList rankFields;
+        if (!ranks.exec(rankSql)) {
+            failure = db::engineText(ranks.lastError());
+        } else {
+            const QSqlRecord record = ranks.record();
+            const int idColumn = record.indexOf(QStringLiteral("ID"));
+            for (int i = 0; i < record.count(); ++i)
+                rankFields << record.fieldName(i).toUpper();
+            while (ranks.next()) {
+                QVector<QVariant> values(record.count());
+                for (int i = 0; i < record.count(); ++i)
+                    values[i] = trimmed(ranks.value(i));
+                rankOf.insert(ranks.value(idColumn).toLongLong(), values);
             }
-            while (query.next()) {
-                QVector<QVariant> row(record.count());
-                for (int i = 0; i < record.count(); ++i) {
-                    QVariant v = query.value(i);
-                    if (v.typeId() == QMetaType::QString && !v.isNull()) {
-                        QString s = v.toString();
-                        while (s.endsWith(u' '))
-                            s.chop(1);
-                        v = s;
-                    }
-                    row[i] = v;
-                }
+            if (ranks.lastError().isValid())
+                failure = db::engineText(ranks.lastError());
+        }
+        ranks.finish();
+
+        QSqlQuery list(database);
+        list.setForwardOnly(true);
+        if (failure.isEmpty() && !list.exec(listSql))
+            failure = db::engineText(list.lastError());
+        if (failure.isEmpty()) {
+            const QSqlRecord record = list.record();
+            for (int i = 0; i < record.count(); ++i)
+                m_fields << record.fieldName(i).toUpper();
+            m_fields << rankFields;
+            for (int i = 0; i < m_fields.size(); ++i)
+                if (!m_columnOf.contains(m_fields[i]))
+                    m_columnOf.insert(m_fields[i], i + 1);
+            const int idColumn = record.indexOf(QStringLiteral("ID"));
+            const QVector<QVariant> noRank(rankFields.size());
+            while (list.next()) {
+                QVector<QVariant> row(m_fields.size());
+                for (int i = 0; i < record.count(); ++i)
+                    row[i] = trimmed(list.value(i));
+                const auto found = rankOf.constFind(list.value(idColumn).toLongLong());
+                const QVector<QVariant> &rank = found == rankOf.cend() ? noRank : *found;
+                for (int i = 0; i < rank.size(); ++i)
+                    row[record.count() + i] = rank[i];
                 m_rows.append(row);
             }
-            ok = !query.lastError().isValid();
+            if (list.lastError().isValid())
+                failure = db::engineText(list.lastError());
         }
-        if (!ok && error)
-            *error = db::engineText(query.lastError());
-        query.finish();
+        list.finish();
     }
-    if (!ok) {
+    if (ownTransaction)
+        database.commit();
+    if (!failure.isEmpty()) {
         m_rows.clear();
         m_fields.clear();
         m_columnOf.clear();
+        if (error)
+            *error = failure;
     }
-    m_open = ok;
+    m_open = failure.isEmpty();
     endResetModel();
-    return ok;
+    return m_open;
 }
 
 void StartListModel::clear() {

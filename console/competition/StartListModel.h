@@ -16,8 +16,10 @@ class StartListModel : public QAbstractTableModel {
 public:
     explicit StartListModel(QObject *parent = nullptr);
 
-    // Runs the statement and replaces the rows. On failure the list is left empty (closed).
-    bool load(QSqlDatabase database, const QString &sql, QString *error);
+    // Runs the list statement and the rank statement in one snapshot and replaces the rows; each
+    // row gets the rank columns of its ID (NULL without a rank), as a left join would give them.
+    // On failure the list is left empty (closed).
+    bool load(QSqlDatabase database, const QString &listSql, const QString &rankSql, QString *error);
     void clear();
     bool isOpen() const { return m_open; }
 

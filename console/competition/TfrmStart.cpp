@@ -1,19 +1,29 @@
 #include "TfrmStart.h"
 
 #include "GridLayout.h"
+#include "GridSetupDialog.h"
+#include "ModeTable.h"
 #include "StartList.h"
 #include "StartListModel.h"
+#include "TfrmGridausehen.h"
+#include "TfrmStecheneinstellen.h"
 #include "common/Database.h"
 #include "common/Dialogs.h"
 #include "common/IniFile.h"
 #include "common/NumberText.h"
 #include "common/Win1252.h"
 #include "console/Console.h"
+#include "console/aids/TfrmPunkterechner.h"
 #include "console/exchange/TfrmUebernahme.h"
+#include "console/ranking/ResultKey.h"
+#include "console/timing/TfrmUhrEinstellungen.h"
+#include "console/timing/TfrmZeitmessung.h"
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -28,6 +38,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 TfrmStart::TfrmStart(Console *console) : m_console(console) {
     setObjectName(QStringLiteral("frmStart"));
@@ -39,6 +50,7 @@ TfrmStart::TfrmStart(Console *console) : m_console(console) {
     QLocale::setDefault(QLocale::c());
     QDir().mkpath(m_console->homeFile(QStringLiteral("log")));
 
+    m_layout = gridlayout::defaults();
     IBQueryStart = new StartListModel(this);
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
@@ -158,12 +170,29 @@ void TfrmStart::buildMenu() {
     Export1 = item(pruefungen, QStringLiteral("Export"), "Export1");
     QMenu *wertungMenu = bar->addMenu(QStringLiteral("Springen-Wertung"));
     auto *group = new QActionGroup(this);
-    for (ranking::JudgingMode mode : ranking::allJudgingModes) {
+    using M = ranking::JudgingMode;
+    const QList<std::pair<M, void (TfrmStart::*)()>> handlers = {
+        {M::NoStore, &TfrmStart::OhneSpeichern1Click},
+        {M::IdealTime, &TfrmStart::Idealzeit1Click},
+        {M::StyleMark, &TfrmStart::Wertnote1Click},
+        {M::FaultsOnly, &TfrmStart::NullFehlerOhneZeit1Click},
+        {M::Round, &TfrmStart::Umlauf1Click},
+        {M::SecondRound, &TfrmStart::Umlauf2Click},
+        {M::JumpOff, &TfrmStart::Stechen1Click},
+        {M::SecondJumpOff, &TfrmStart::Stechen2Click},
+        {M::ThirdJumpOff, &TfrmStart::Stechen3Click},
+        {M::WinningRound, &TfrmStart::Siegerrunde1Click},
+        {M::TwoPhases, &TfrmStart::ZweiPhasen1Click},
+        {M::TimeJumping, &TfrmStart::Zeitspringen1Click},
+        {M::PointsJumping, &TfrmStart::Punktespringen1Click},
+    };
+    for (const auto &[mode, handler] : handlers) {
         QAction *a = wertungMenu->addAction(ranking::menuText(mode));
         a->setCheckable(true);
-        a->setChecked(mode == ranking::JudgingMode::NoStore);
+        a->setChecked(mode == M::NoStore);
         group->addAction(a);
         wertungItems << a;
+        connect(a, &QAction::triggered, this, handler);
     }
     QMenu *reiter = bar->addMenu(QStringLiteral("Reiter"));
     Einfuegen1 = item(reiter, QStringLiteral("Einfügen/Bearbeiten"), "Einfuegen1");
@@ -194,6 +223,9 @@ void TfrmStart::buildMenu() {
     connect(Beenden1, &QAction::triggered, this, &TfrmStart::Beenden1Click);
     connect(Import1, &QAction::triggered, this, &TfrmStart::Import1Click);
     connect(Start1, &QAction::triggered, this, [this] { Start1Click(); });
+    connect(Dressur1, &QAction::triggered, this, &TfrmStart::Dressur1Click);
+    connect(EinstellungGrid1, &QAction::triggered, this, &TfrmStart::EinstellungGrid1Click);
+    connect(btnSpeichern, &QPushButton::clicked, this, [this] { btnSpeichernClick(); });
 }
 
 int TfrmStart::prfNr() const {
@@ -227,6 +259,17 @@ bool TfrmStart::Start1Click() {
     return reloadList(startlist::defaultOrder, true);
 }
 
+bool TfrmStart::refreshList() {
+    QString error;
+    const QString sql = startlist::statementLines(prfNr(), abtNr()).join(QString());
+    if (!IBDatabase.isOpen() ||
+        !IBQueryStart->load(IBDatabase, sql, startlist::rankStatement(prfNr(), abtNr()), &error))
+        return reloadList(startlist::defaultOrder, false);
+    if (IBQueryStart->rowCount() > 0)
+        setCurrentRow(0);
+    return true;
+}
+
 bool TfrmStart::reloadList(const QString &orderLine, bool withLogFile) {
     QString error;
     IBQueryStart->clear();
@@ -235,11 +278,12 @@ bool TfrmStart::reloadList(const QString &orderLine, bool withLogFile) {
         return false;
     }
     const QString sql = startlist::statementLines(prfNr(), abtNr(), orderLine).join(QString());
-    if (!IBQueryStart->load(IBDatabase, sql, &error)) {
+    const QString ranks = startlist::rankStatement(prfNr(), abtNr());
+    if (!IBQueryStart->load(IBDatabase, sql, ranks, &error)) {
         // A connection the server dropped is opened anew once before the error is shown.
         db::close(IBDatabase);
         QString again;
-        if (!connectDatabase(&again) || !IBQueryStart->load(IBDatabase, sql, &again)) {
+        if (!connectDatabase(&again) || !IBQueryStart->load(IBDatabase, sql, ranks, &again)) {
             showError(QStringLiteral("Die Teilnehmerliste kann nicht geladen werden: ") + error);
             return false;
         }
@@ -296,6 +340,9 @@ qint64 TfrmStart::currentId() const {
 }
 
 void TfrmStart::DataSource1DataChange() {
+    TfrmZeitmessung *timing = m_console->frmZeitmessung;
+    if (timing && timing->vorlaeufigID > 0)
+        vorlaeufigZuruecknehmen();
     if (wertung == ranking::JudgingMode::NoStore || currentRow() < 0)
         return;
     auto text = [this](const QString &field) {
@@ -326,12 +373,14 @@ void TfrmStart::DataSource1DataChange() {
 bool TfrmStart::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     Q_UNUSED(modifiers);
     switch (key) {
-    case Qt::Key_Insert:
-    case Qt::Key_Delete:
     case Qt::Key_F7:
     case Qt::Key_F8:
     case Qt::Key_F9:
     case Qt::Key_F10:
+        statusTaste(key);
+        return true;
+    case Qt::Key_Insert:
+    case Qt::Key_Delete:
     case Qt::Key_F11:
     case Qt::Key_F12:
         // The windows these keys open come with their own stage of the console.
@@ -386,4 +435,382 @@ void TfrmStart::closeEvent(QCloseEvent *event) {
 
 void TfrmStart::showError(const QString &text) {
     dialogs::error(this, QStringLiteral("Fehler"), text);
+}
+
+// ---- judging modes -----------------------------------------------------------------------------
+
+void TfrmStart::OhneSpeichern1Click() {
+    wertungWaehlen(ranking::JudgingMode::NoStore);
+}
+void TfrmStart::Idealzeit1Click() {
+    wertungWaehlen(ranking::JudgingMode::IdealTime);
+}
+void TfrmStart::Wertnote1Click() {
+    wertungWaehlen(ranking::JudgingMode::StyleMark);
+}
+void TfrmStart::NullFehlerOhneZeit1Click() {
+    wertungWaehlen(ranking::JudgingMode::FaultsOnly);
+}
+void TfrmStart::Umlauf1Click() {
+    wertungWaehlen(ranking::JudgingMode::Round);
+}
+void TfrmStart::Umlauf2Click() {
+    wertungWaehlen(ranking::JudgingMode::SecondRound);
+}
+void TfrmStart::Stechen1Click() {
+    wertungWaehlen(ranking::JudgingMode::JumpOff);
+}
+void TfrmStart::Stechen2Click() {
+    wertungWaehlen(ranking::JudgingMode::SecondJumpOff);
+}
+void TfrmStart::Stechen3Click() {
+    wertungWaehlen(ranking::JudgingMode::ThirdJumpOff);
+}
+void TfrmStart::Siegerrunde1Click() {
+    wertungWaehlen(ranking::JudgingMode::WinningRound);
+}
+void TfrmStart::ZweiPhasen1Click() {
+    wertungWaehlen(ranking::JudgingMode::TwoPhases);
+}
+void TfrmStart::Zeitspringen1Click() {
+    wertungWaehlen(ranking::JudgingMode::TimeJumping);
+}
+void TfrmStart::Punktespringen1Click() {
+    wertungWaehlen(ranking::JudgingMode::PointsJumping);
+}
+
+bool TfrmStart::wertungWaehlen(ranking::JudgingMode mode) {
+    using M = ranking::JudgingMode;
+    // 1. Mark the item.
+    wertung = mode;
+    for (int i = 0; i < wertungItems.size(); ++i)
+        wertungItems[i]->setChecked(ranking::allJudgingModes[size_t(i)] == mode);
+
+    // 2. The timing window's second-phase controls.
+    TfrmZeitmessung *timing = m_console->frmZeitmessung;
+    if (timing) {
+        timing->btn2tePhase->hide();
+        timing->cb2Phase->hide();
+        timing->cb2PhasePause->hide();
+        timing->cb2Phase->setCurrentIndex(0);
+    }
+    Panel_2Phase->hide();
+    if (mode == M::NoStore) {
+        if (m_console->frmPunkterechner)
+            m_console->frmPunkterechner->Panel2->show();
+        setWindowTitle(modetable::caption(mode, prfNr(), abtNr()));
+        return true;
+    }
+    if (timing && mode == M::WinningRound) {
+        timing->btn2tePhase->setText(QStringLiteral("Vorgabe"));
+        timing->btn2tePhase->show();
+    }
+    if (mode == M::TwoPhases) {
+        if (timing) {
+            timing->btn2tePhase->setText(QStringLiteral("2.Phase"));
+            timing->btn2tePhase->show();
+            timing->cb2Phase->show();
+            timing->cb2PhasePause->show();
+            timing->cb2Phase->setCurrentIndex(1);
+        }
+        Panel_2Phase->show();
+    }
+
+    // 3. Columns.
+    const ModeSettings settings = modetable::settings(mode);
+    fehlerSpalte = settings.fehlerSpalte;
+    zeitSpalte = settings.zeitSpalte;
+    ausgrundSpalte = settings.ausgrundSpalte;
+    ergebnisSpalte = QStringLiteral("ERGVISUMME");
+    if (mode == M::TwoPhases) {
+        fehler2PhaseSpalte = QStringLiteral("Fehler1Stechen");
+        zeit2PhaseSpalte = QStringLiteral("Zeit1Stechen");
+        ausgrund2PhaseSpalte = QStringLiteral("Stechen");
+    }
+
+    // 4. Caption.
+    setWindowTitle(modetable::caption(mode, prfNr(), abtNr()));
+
+    // 5. Jump-off setup.
+    if (settings.stechenDialog && m_console->frmStecheneinstellen) {
+        dialogs::exec(m_console->frmStecheneinstellen);
+        if (mode == M::WinningRound)
+            dialogs::information(this, QStringLiteral("Achtung!"),
+                                 QStringLiteral("In Toris bitte Stechen anstatt Siegerrunde einstellen"));
+    }
+
+    // 6. Reload, 7. layout.
+    Start1Click();
+    if (!layoutLaden(settings.layoutDatei))
+        return false;
+
+    // 8. Penalty defaults, then the settings for the timekeeper to check.
+    if (TfrmUhrEinstellungen *uhr = m_console->frmUhrEinstellungen) {
+        uhr->edtStrafPunkte->setText(settings.strafPunkte);
+        uhr->edtProZeit->setText(settings.proZeit);
+        uhr->edtFehler->setText(settings.fehler);
+        uhr->edtVerweigern->setText(settings.verweigern);
+        dialogs::exec(uhr);
+    }
+    return true;
+}
+
+bool TfrmStart::layoutLaden(const QString &fileName) {
+    QString error;
+    const auto columns = gridlayout::load(m_console->homeFile(fileName), &error);
+    if (!columns) {
+        showError(error);
+        return false;
+    }
+    gridlayout::apply(DBGrid1, IBQueryStart, *columns);
+    m_layout = *columns;
+    return true;
+}
+
+void TfrmStart::Dressur1Click() {
+    // The dressage window comes with its own stage of the console; caption and layout are set
+    // here already, the mode and its columns stay.
+    setWindowTitle(modetable::dressageCaption(prfNr(), abtNr()));
+    layoutLaden(QStringLiteral("wns.txt"));
+}
+
+void TfrmStart::EinstellungGrid1Click() {
+    GridSetupDialog setup(this);
+    setup.setColumns(gridlayout::capture(DBGrid1, IBQueryStart));
+    if (dialogs::exec(&setup) == QDialog::Accepted) {
+        m_layout = setup.columns();
+        gridlayout::apply(DBGrid1, IBQueryStart, m_layout);
+    }
+    if (m_console->frmGridausehen)
+        dialogs::exec(m_console->frmGridausehen);
+}
+
+// ---- result storage ----------------------------------------------------------------------------
+
+bool TfrmStart::zahlenPruefen() {
+    const QList<std::pair<QLineEdit *, QString>> fields = {{edtFehler, QStringLiteral("Fehler")},
+                                                           {edtZeit, QStringLiteral("Zeit")}};
+    for (const auto &[edit, name] : fields) {
+        if (edit->text().isEmpty())
+            continue;
+        const auto value = numtext::toDouble(edit->text());
+        if (!value) {
+            showError(QStringLiteral("'%1' ist kein gültiger Gleitkommawert für das Feld %2.")
+                          .arg(edit->text(), name));
+            return false;
+        }
+        // No ride reaches this; the key's fields and the database driver, which wraps an
+        // oversized value silently into a wrong one, both need the limit.
+        if (std::fabs(*value) >= 100000) {
+            showError(QStringLiteral("'%1' ist zu groß für das Feld %2 (höchstens 99999.99).")
+                          .arg(edit->text(), name));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TfrmStart::btnSpeichernClick() {
+    using M = ranking::JudgingMode;
+    // 1. The first comma becomes a point.
+    edtFehlerExit();
+    edtZeitExit();
+    edtFehler2PhaseExit();
+    edtZeit2PaseExit();
+
+    // 2. The mode's key. A text that is not a number stops the save before anything changes.
+    if (wertung != M::NoStore) {
+        if (!zahlenPruefen())
+            return false;
+        ranking::EntryFields in;
+        in.fault = edtFehler->text();
+        in.time = edtZeit->text();
+        in.status = edtAusgrund->text();
+        in.fault2 = edtFehler2Phase->text();
+        in.time2 = edtZeit2Pase->text();
+        in.status2 = edtAusStechen->text();
+        const QVariant f1 = currentValue(QStringLiteral("FEHLER1UMLAUF"));
+        const QVariant t1 = currentValue(QStringLiteral("ZEIT1UMLAUF"));
+        if (!f1.isNull())
+            in.firstRoundFaults = f1.toDouble();
+        if (!t1.isNull())
+            in.firstRoundTime = t1.toDouble();
+        if (m_console->frmUhrEinstellungen)
+            in.allowedTime = m_console->frmUhrEinstellungen->edtErlaubteZeit->text();
+        const ranking::KeyResult r = ranking::buildKey(wertung, in);
+        if (!r.ok()) {
+            showError(r.error);
+            return false;
+        }
+        if (r.fault)
+            edtFehler->setText(*r.fault);
+        if (r.time)
+            edtZeit->setText(*r.time);
+        if (r.fault2)
+            edtFehler2Phase->setText(*r.fault2);
+        if (r.time2)
+            edtZeit2Pase->setText(*r.time2);
+        if (r.key)
+            edtErgsumme->setText(*r.key);
+        if (wertung == M::TimeJumping && m_console->frmZeitmessung) {
+            // The converted faults are part of the time now, on the timing window too.
+            TfrmZeitmessung *timing = m_console->frmZeitmessung;
+            timing->edtZeit->setText(edtZeit->text());
+            timing->edtFehler->setText(QStringLiteral("0"));
+            timing->fehlerpunkte = 0;
+        }
+    }
+
+    // 3. The robot file of the tournament software.
+    if (m_console->frmUhrEinstellungen && m_console->frmUhrEinstellungen->chboxRoboToris->isChecked())
+        m_console->roboTorisSchreiben();
+
+    // 4. Status bar.
+    auto statusWord = [](int s, bool secondPhase) {
+        switch (s) {
+        case 1:
+            return QStringLiteral(" ele.");
+        case 2:
+            return QStringLiteral(" ret.");
+        case 10:
+            return secondPhase ? QStringLiteral(" n. angetr.") : QStringLiteral(" n.angetr.");
+        default:
+            return QString();
+        }
+    };
+    QString line = edtK_Nr->text() + u' ' + edtPferd->text() + edtReiter->text() + u' ' + edtFehler->text() +
+                   QStringLiteral(" /") + edtZeit->text() + u' ' +
+                   statusWord(numtext::toInt(edtAusgrund->text(), 0), false);
+    if (wertung == M::TwoPhases)
+        line += u' ' + edtFehler2Phase->text() + u'/' + edtZeit2Pase->text() + u' ' +
+                statusWord(numtext::toInt(edtAusStechen->text(), 0), true);
+    statusBar()->showMessage(line);
+
+    // 5. Store.
+    if (wertung != M::NoStore && !StoreResult())
+        return false;
+
+    // 6. Team ranking.
+    if (m_console->frmUebernahme && m_console->frmUebernahme->mannschaftspringen())
+        m_console->mannschaftAktualisieren();
+    return true;
+}
+
+bool TfrmStart::StoreResult() {
+    using M = ranking::JudgingMode;
+    if (!zahlenPruefen())
+        return false;
+    if (currentRow() < 0) {
+        showError(QStringLiteral("Es ist kein Teilnehmer gewählt."));
+        return false;
+    }
+    const qint64 id = currentId();
+    const double f = numtext::toDouble(edtFehler->text(), 0);
+    const double t = numtext::toDouble(edtZeit->text(), 0);
+    const int s = numtext::toInt(edtAusgrund->text(), 0);
+    const double f2 = numtext::toDouble(edtFehler2Phase->text(), 0);
+    const double t2 = numtext::toDouble(edtZeit2Pase->text(), 0);
+    const int s2 = numtext::toInt(edtAusStechen->text(), 0);
+    const QString key = edtErgsumme->text();
+    const bool twoPhases = wertung == M::TwoPhases;
+
+    db::Statement st(IBDatabase);
+    st.add(QStringLiteral("update PRF set bool_start = :boolStart,"))
+        .add(fehlerSpalte + QStringLiteral(" = :Fehler,"))
+        .add(zeitSpalte + QStringLiteral(" = :Zeit,"))
+        .add(ausgrundSpalte + QStringLiteral(" = :AUSGRUND,"));
+    if (twoPhases)
+        st.add(fehler2PhaseSpalte + QStringLiteral(" = :Fehler2Phase,"))
+            .add(zeit2PhaseSpalte + QStringLiteral(" = :Zeit2Phase,"))
+            .add(ausgrund2PhaseSpalte + QStringLiteral(" = :AUSGRUNDStechen,"));
+    st.add(ergebnisSpalte + QStringLiteral(" = :ERGVISUMME")).add(QStringLiteral(" where   ID = :ID"));
+
+    int boolStart = 1;
+    if (!key.isEmpty())
+        boolStart = 0;
+    else if (s == 1 || s == 2 || s == 10)
+        boolStart = -s;
+    st.set(QStringLiteral("boolStart"), boolStart);
+    if (f != 0 || t != 0)
+        st.set(QStringLiteral("Fehler"), f).set(QStringLiteral("Zeit"), t);
+    if (ranking::isJumpOff(wertung) && s > 0)
+        st.set(QStringLiteral("Zeit"), 0.0);
+    if (s != 0)
+        st.set(QStringLiteral("AUSGRUND"), s);
+    if (twoPhases) {
+        if (f2 != 0 || t2 != 0)
+            st.set(QStringLiteral("Fehler2Phase"), f2).set(QStringLiteral("Zeit2Phase"), t2);
+        if (s2 != 0)
+            st.set(QStringLiteral("AUSGRUNDStechen"), s2);
+    }
+    if (!key.isEmpty())
+        st.set(QStringLiteral("ERGVISUMME"), key);
+    st.set(QStringLiteral("ID"), id);
+
+    QString error;
+    if (!st.exec(&error)) {
+        showError(QStringLiteral("Das Ergebnis kann nicht gespeichert werden: ") + error);
+        return false;
+    }
+    // A row saved by hand is no longer a provisional timing result: a later scroll must not
+    // write the values from before the finish over it.
+    TfrmZeitmessung *timing = m_console->frmZeitmessung;
+    if (timing && timing->vorlaeufigID == id)
+        timing->vorlaeufigID = 0;
+    return refreshList();
+}
+
+void TfrmStart::statusTaste(int key) {
+    const bool jumpOff = ranking::isJumpOff(wertung);
+    edtFehler->clear();
+    switch (key) {
+    case Qt::Key_F7:
+        edtZeit->clear();
+        edtAusgrund->clear();
+        edtErgsumme->clear();
+        return;
+    case Qt::Key_F8:
+        edtAusgrund->setText(QStringLiteral("1"));
+        break;
+    case Qt::Key_F9:
+        edtAusgrund->setText(QStringLiteral("2"));
+        break;
+    case Qt::Key_F10:
+        edtAusgrund->setText(jumpOff ? QStringLiteral("2") : QStringLiteral("10"));
+        break;
+    default:
+        return;
+    }
+    if (jumpOff) {
+        edtZeit->setText(QStringLiteral("0"));
+    } else {
+        edtZeit->clear();
+        edtErgsumme->clear();
+    }
+}
+
+bool TfrmStart::vorlaeufigZuruecknehmen() {
+    TfrmZeitmessung *timing = m_console->frmZeitmessung;
+    db::Statement st(IBDatabase);
+    st.add(QStringLiteral("update PRF set "))
+        .add(fehlerSpalte + QStringLiteral(" = :Fehler,"))
+        .add(zeitSpalte + QStringLiteral(" = :Zeit,"))
+        .add(ausgrundSpalte + QStringLiteral(" = :AUSGRUND,"))
+        .add(ergebnisSpalte + QStringLiteral(" = :ERGVISUMME"))
+        .add(QStringLiteral(" where   ID = :ID"));
+    if (!timing->altFehler.isEmpty())
+        st.set(QStringLiteral("Fehler"), numtext::toDouble(timing->altFehler, 0));
+    if (!timing->altZeit.isEmpty())
+        st.set(QStringLiteral("Zeit"), numtext::toDouble(timing->altZeit, 0));
+    if (!timing->altAusgrund.isEmpty() && timing->altAusgrund != QLatin1String("0"))
+        st.set(QStringLiteral("AUSGRUND"), numtext::toInt(timing->altAusgrund, 0));
+    if (!timing->altErgebnis.isEmpty())
+        st.set(QStringLiteral("ERGVISUMME"), timing->altErgebnis);
+    st.set(QStringLiteral("ID"), timing->vorlaeufigID);
+    QString error;
+    if (!st.exec(&error)) {
+        showError(QStringLiteral("Das vorläufige Ergebnis kann nicht zurückgenommen werden: ") + error);
+        return false;
+    }
+    return true;
 }

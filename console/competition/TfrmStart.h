@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GridLayout.h"
 #include "console/ranking/JudgingMode.h"
 
 #include <QLabel>
@@ -83,12 +84,46 @@ public:
     void edtZeit2PaseExit();
     void Import1Click();
     void Beenden1Click();
+    void Dressur1Click();
+    void EinstellungGrid1Click();
+
+    // ---- judging modes and result storage --------------------------------------------------
+    // One handler per item of "Springen-Wertung"; each switches the mode.
+    void OhneSpeichern1Click();
+    void Idealzeit1Click();
+    void Wertnote1Click();
+    void NullFehlerOhneZeit1Click();
+    void Umlauf1Click();
+    void Umlauf2Click();
+    void Stechen1Click();
+    void Stechen2Click();
+    void Stechen3Click();
+    void Siegerrunde1Click();
+    void ZweiPhasen1Click();
+    void Zeitspringen1Click();
+    void Punktespringen1Click();
+    // Switches to a mode; false when it stopped early (a missing layout file).
+    bool wertungWaehlen(ranking::JudgingMode mode);
+    // Loads a grid layout file of the home folder; false with a message when it cannot.
+    bool layoutLaden(const QString &fileName);
+
+    // "&Speichern": builds the key and stores the entry panel into the current row.
+    bool btnSpeichernClick();
+    bool StoreResult();
+    // F7 to F10: fill the entry panel with a status (they store nothing themselves).
+    void statusTaste(int key);
+    // Writes the values a provisional timing result replaced back into its row.
+    bool vorlaeufigZuruecknehmen();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Reopens the list on the open connection; the cursor goes to the first row.
+    bool refreshList();
+    // A non-empty fault or time text that is not a number stops a save.
+    bool zahlenPruefen();
     void buildMenu();
     void buildEntryPanel();
     bool connectDatabase(QString *error);
@@ -96,4 +131,7 @@ private:
     void showError(const QString &text);
 
     Console *m_console;
+    // The column arrangement in force (defaults until a layout file is loaded); every reload
+    // keeps it.
+    QList<GridColumn> m_layout;
 };

@@ -1,3 +1,4 @@
+#include "ConsoleFixture.h"
 #include "common/Clock.h"
 #include "common/Dialogs.h"
 #include "common/IniFile.h"
@@ -17,33 +18,10 @@
 #include <QtTest>
 #include <memory>
 
-namespace {
+using Fixture = ConsoleFixture;
 
-// A console on a fresh home folder whose INI file points at the test database.
-struct Fixture {
-    TestDatabase database;
-    QTemporaryDir home;
-    ManualClock clock;
-    std::unique_ptr<Console> console;
-
-    explicit Fixture(int competition = 1, int section = 0) {
-        IniFile ini(home.filePath(QStringLiteral("parcoura.ini")));
-        ini.writeString(QStringLiteral("Datenbank"), QStringLiteral("FileName"), database.path());
-        ini.writeInteger(QStringLiteral("Torisprf"), QStringLiteral("PRF"), competition);
-        ini.writeInteger(QStringLiteral("Torisprf"), QStringLiteral("ABT"), section);
-        console = std::make_unique<Console>(home.path(), clock);
-        console->createWindows();
-    }
-    TfrmStart *start() const { return console->frmStart; }
-    QList<qint64> listedIds() const {
-        QList<qint64> ids;
-        for (int r = 0; r < start()->rowCount(); ++r)
-            ids << start()->IBQueryStart->value(r, QStringLiteral("ID")).toLongLong();
-        return ids;
-    }
-};
-
-} // namespace
+// The judging-mode and result-storage cases live in tst_modes.cpp.
+QObject *createModesTest();
 
 class TestCompetition : public QObject {
     Q_OBJECT
@@ -72,10 +50,10 @@ void TestCompetition::statementText() {
             "prf.ZEIT1UMLAUF,prf.ZEIT2UMLAUF,prf.ZEIT1STECHEN,prf.ZEIT2STECHEN,prf.ZEIT3STECHEN,"
             "prf.ZEIT4STECHEN, prf.FEHLER1UMLAUF,prf.FEHLER2UMLAUF,prf.FEHLER1STECHEN,prf.FEHLER2STECHEN,"
             "prf.FEHLER3STECHEN,prf.FEHLER4STECHEN, prf.AUSGRUND,prf.Stechen,prf.ERGVISUMME,prf.stext,"
-            "prf.mannschaftnummer,prf.mannschaftsplatz,rang.* from PRF LEFT JOIN rang(6 ,2) ON "
-            "prf.ID=rang.ID "
+            "prf.mannschaftnummer,prf.mannschaftsplatz from PRF "
             " where prf.PRNUM = 6 and ABTEILUNG = 2 and STARTNUM >= 1 order by  BOOL_START desc,ERGVISUMME, "
             "AUSGRUND  ,STARTNUM2"));
+    QCOMPARE(startlist::rankStatement(6, 2), QStringLiteral("select * from rang(6 ,2)"));
     QCOMPARE(startlist::logFileName(12, 0, QDate(2026, 3, 7)), QStringLiteral("12Abt 0-07.03.2026.txt"));
     QCOMPARE(startlist::glyphIndex(0), 1);
     QCOMPARE(startlist::glyphIndex(-10), 2);
@@ -113,6 +91,9 @@ void TestCompetition::reloadOrderAndFilter() {
     QCOMPARE(m->value(3, "RANG").toInt(), 1);
     QCOMPARE(m->value(4, "RANG").toInt(), 2);
     QVERIFY(m->value(0, "RANG").isNull());
+    // The rank columns follow the starter's, as the left join with the procedure gives them.
+    QCOMPARE(m->fields().mid(m->fields().size() - 8),
+             QStringList({"RANG", "ID", "PRUEF", "ABT", "PRF", "AB", "MIN", "ERGEBNIS"}));
     QCOMPARE(m->value(3, "PFNAM").toString(), QStringLiteral("B")); // CHAR padding trimmed
     // Time columns show the declared "0.00" format; the glyph column shows the row state.
     QCOMPARE(m->data(m->index(3, m->fieldColumn("ZEIT1UMLAUF")), Qt::DisplayRole).toString(),
@@ -274,8 +255,12 @@ int main(int argc, char *argv[]) {
         return ok ? 0 : 4;
     }
     QApplication app(argc, argv);
-    TestCompetition test;
-    return QTest::qExec(&test, argc, argv);
+    int failed = 0;
+    TestCompetition competition;
+    failed += QTest::qExec(&competition, argc, argv);
+    std::unique_ptr<QObject> modes(createModesTest());
+    failed += QTest::qExec(modes.get(), argc, argv);
+    return failed;
 }
 
 #include "tst_competition.moc"

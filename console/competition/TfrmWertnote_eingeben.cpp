@@ -1,0 +1,70 @@
+#include "TfrmWertnote_eingeben.h"
+
+#include "TfrmStart.h"
+#include "common/NumberText.h"
+#include "console/Console.h"
+#include "console/timing/TfrmZeitmessung.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+TfrmWertnote_eingeben::TfrmWertnote_eingeben(Console *console)
+    : QDialog(console->frmStart), m_console(console) {
+    setObjectName(QStringLiteral("frmWertnote_eingeben"));
+    setWindowTitle(QStringLiteral("Wertnote/Punkte eingeben"));
+    edtWN = new QLineEdit(this);
+    edtWN->setObjectName(QStringLiteral("edtWN"));
+    cbZeittafel = new QCheckBox(QStringLiteral("an Zeittafel senden"), this);
+    cbZusatz = new QCheckBox(this);
+    cbZusatz->setChecked(true);
+    edtZusatz = new QLineEdit(QStringLiteral("Wn:"), this);
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setDefault(true);
+    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
+    auto *layout = new QGridLayout(this);
+    layout->addWidget(edtWN, 0, 0, 1, 2);
+    layout->addWidget(cbZeittafel, 1, 0, 1, 2);
+    layout->addWidget(cbZusatz, 2, 0);
+    layout->addWidget(edtZusatz, 2, 1);
+    layout->addWidget(btnOK, 3, 0);
+    layout->addWidget(btnAbbrechen, 3, 1);
+    connect(btnOK, &QPushButton::clicked, this, &TfrmWertnote_eingeben::btnOKClick);
+    connect(btnAbbrechen, &QPushButton::clicked, this, &TfrmWertnote_eingeben::btnAbbrechenClick);
+}
+
+void TfrmWertnote_eingeben::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    edtWN->setFocus();
+}
+
+void TfrmWertnote_eingeben::btnOKClick() {
+    edtWN->setText(numtext::firstCommaToPoint(edtWN->text()));
+    const QString mark = edtWN->text();
+    TfrmZeitmessung *timing = m_console->frmZeitmessung;
+    if (m_console->frmStart->wertung == ranking::JudgingMode::WinningRound) {
+        timing->fehlerpunkte = float(numtext::toDouble(mark, 0));
+        timing->edtFehler->setText(mark);
+        accept();
+        timing->btnStartAktiv->setFocus();
+    } else {
+        m_console->frmStart->edtFehler->setText(mark);
+        timing->edtFehler->setText(mark);
+        timing->rangAnzeigen = true;
+        accept();
+        timing->btnSpeichern->setFocus();
+    }
+    edtWN->clear();
+    if (cbZeittafel->isChecked()) {
+        const QString text = cbZusatz->isChecked() ? edtZusatz->text() + mark : mark;
+        // The Kestrada scoreboard shows the mark on its time line.
+        m_console->kestradaTextSenden(text);
+    }
+}
+
+void TfrmWertnote_eingeben::btnAbbrechenClick() {
+    m_console->frmZeitmessung->rangAnzeigen = false;
+    reject();
+}

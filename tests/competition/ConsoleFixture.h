@@ -1,0 +1,53 @@
+#pragma once
+
+#include "common/Clock.h"
+#include "common/IniFile.h"
+#include "console/Console.h"
+#include "console/competition/StartListModel.h"
+#include "console/competition/TfrmStart.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+// A console on a fresh home folder (with the shipped grid layouts) whose INI file points at a
+// fresh test database.
+struct ConsoleFixture {
+    TestDatabase database;
+    QTemporaryDir home;
+    ManualClock clock;
+    std::unique_ptr<Console> console;
+
+    explicit ConsoleFixture(int competition = 1, int section = 0) {
+        const QDir shipped(QStringLiteral(PARCOURA_SOURCE_DIR "/home"));
+        for (const QString &name : shipped.entryList(QDir::Files))
+            QFile::copy(shipped.filePath(name), home.filePath(name));
+        IniFile ini(home.filePath(QStringLiteral("parcoura.ini")));
+        ini.writeString(QStringLiteral("Datenbank"), QStringLiteral("FileName"), database.path());
+        ini.writeInteger(QStringLiteral("Torisprf"), QStringLiteral("PRF"), competition);
+        ini.writeInteger(QStringLiteral("Torisprf"), QStringLiteral("ABT"), section);
+        console = std::make_unique<Console>(home.path(), clock);
+        console->createWindows();
+    }
+    TfrmStart *start() const { return console->frmStart; }
+    QList<qint64> listedIds() const {
+        QList<qint64> ids;
+        for (int r = 0; r < start()->rowCount(); ++r)
+            ids << start()->IBQueryStart->value(r, QStringLiteral("ID")).toLongLong();
+        return ids;
+    }
+    QVariantMap row(qint64 id) {
+        const auto rows = database.rows(QStringLiteral("select * from PRF where ID = :id"), {{"id", id}});
+        return rows.isEmpty() ? QVariantMap() : rows.first();
+    }
+    // Makes the row with this ID the current row of the list.
+    bool select(qint64 id) {
+        const int r = listedIds().indexOf(id);
+        if (r < 0)
+            return false;
+        start()->setCurrentRow(r);
+        return start()->currentId() == id;
+    }
+};
