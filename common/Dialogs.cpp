@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QList>
 #include <deque>
 
@@ -10,6 +11,7 @@ struct State {
     bool scripted = false;
     std::deque<QMessageBox::StandardButton> answers;
     std::deque<std::function<int(QDialog *)>> dialogHandlers;
+    std::deque<QString> fileNames;
     QList<dialogs::Shown> shown;
 };
 
@@ -74,6 +76,39 @@ int exec(QDialog *dialog) {
     return dialog->exec();
 }
 
+namespace {
+
+QString chooseFile(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                   QFileDialog::AcceptMode mode, QFileDialog::FileMode fileMode) {
+    auto &s = state();
+    s.shown.append({QStringLiteral("file"), caption, dir});
+    if (s.scripted) {
+        if (s.fileNames.empty())
+            return QString();
+        const QString path = s.fileNames.front();
+        s.fileNames.pop_front();
+        return path;
+    }
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(fileMode);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+} // namespace
+
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                        bool existingOnly) {
+    return chooseFile(parent, caption, dir, filter, QFileDialog::AcceptOpen,
+                      existingOnly ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+}
+
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) {
+    return chooseFile(parent, caption, dir, filter, QFileDialog::AcceptSave, QFileDialog::AnyFile);
+}
+
 void setScripted(bool on) {
     state().scripted = on;
 }
@@ -85,6 +120,9 @@ void queueAnswer(QMessageBox::StandardButton answer) {
 }
 void queueDialog(std::function<int(QDialog *)> handler) {
     state().dialogHandlers.push_back(std::move(handler));
+}
+void queueFileName(const QString &path) {
+    state().fileNames.push_back(path);
 }
 QList<Shown> shown() {
     return state().shown;
@@ -101,6 +139,7 @@ void clear() {
     auto &s = state();
     s.answers.clear();
     s.dialogHandlers.clear();
+    s.fileNames.clear();
     s.shown.clear();
 }
 

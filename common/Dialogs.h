@@ -23,13 +23,18 @@ QMessageBox::StandardButton question(QWidget *parent, const QString &title, cons
                                      QMessageBox::StandardButton defaultButton = QMessageBox::No);
 // Shows a dialog modally and returns its result code.
 int exec(QDialog *dialog);
+// File choosers; the empty text when cancelled. With existingOnly false the open dialog also
+// takes the name of a file that does not exist yet.
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                        bool existingOnly = true);
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 
 // ---- for tests -------------------------------------------------------------------------
 // Scripted mode: nothing is shown. Questions take the queued answers (in order; with none
 // queued the default button), modal dialogs run the queued handlers (with none queued they
 // return QDialog::Rejected at once). Every message and question is recorded.
 struct Shown {
-    QString kind; // "information", "warning", "error", "question", "dialog"
+    QString kind; // "information", "warning", "error", "question", "dialog", "file"
     QString title;
     QString text; // for "dialog": the dialog's object name
 };
@@ -37,6 +42,9 @@ void setScripted(bool on);
 bool scripted();
 void queueAnswer(QMessageBox::StandardButton answer);
 void queueDialog(std::function<int(QDialog *)> handler);
+// The answer of the next file chooser (recorded as kind "file" with its folder as text); with
+// none queued a chooser is cancelled.
+void queueFileName(const QString &path);
 QList<Shown> shown();
 QStringList shownTexts();
 void clear();

@@ -1,41 +1,118 @@
 #include "TfrmUebernahme.h"
 
+#include "TdmImport.h"
+#include "Toris.h"
+#include "common/Database.h"
+#include "common/Dialogs.h"
 #include "common/IniFile.h"
 #include "console/Console.h"
 #include "console/competition/TfrmStart.h"
 
 #include <QCheckBox>
-#include <QFormLayout>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QVBoxLayout>
 
-TfrmUebernahme::TfrmUebernahme(Console *console) : QDialog(console->frmStart), m_console(console) {
+namespace {
+
+QString competitionWords(int n, int a) {
+    return QStringLiteral("Prüfung ") + QString::number(n) + QStringLiteral(" Abt. ") + QString::number(a);
+}
+
+} // namespace
+
+TfrmUebernahme::TfrmUebernahme(Console *console)
+    : QDialog(console->frmStart), m_console(console), m_dm(console->dmImport) {
     setObjectName(QStringLiteral("frmUebernahme"));
     setWindowTitle(QStringLiteral("Import aus Toris u. Auswahl d. Prüfung"));
     resize(577, 513);
-    labPrfNr = new QLabel(QStringLiteral("0"), this);
-    labAbtNr = new QLabel(QStringLiteral("0"), this);
+    auto named = [](auto *widget, const char *name) {
+        widget->setObjectName(QString::fromLatin1(name));
+        return widget;
+    };
+    labPrfNr = named(new QLabel(QStringLiteral("0"), this), "labPrfNr");
+    labAbtNr = named(new QLabel(QStringLiteral("0"), this), "labAbtNr");
     for (QLabel *l : {labPrfNr, labAbtNr})
         l->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    edtServer = new QLineEdit(QStringLiteral("127.0.0.1"), this);
-    edtDatenbank = new QLineEdit(this);
-    edtPrfwahl = new QLineEdit(this);
-    edtVerzeichnis = new QLineEdit(this);
-    chkMannschaft = new QCheckBox(QStringLiteral("Mannschaftspringen"), this);
+    edtServer = named(new QLineEdit(QStringLiteral("127.0.0.1"), this), "edtServer");
+    edtDatenbank = named(new QLineEdit(this), "edtDatenbank");
+    btnDatenbank = named(new QPushButton(QStringLiteral("..."), this), "btnDatenbank");
+    DBGrid1 = named(new QTableView(this), "DBGrid1");
+    btnAuswahl = named(new QPushButton(QStringLiteral("Auswahl"), this), "btnAuswahl");
+    chkMannschaft = named(new QCheckBox(QStringLiteral("Mannschaftspringen"), this), "chkMannschaft");
+    btnExport = named(new QPushButton(QStringLiteral("Export"), this), "btnExport");
+    btnLoeschePrf = named(new QPushButton(QStringLiteral("Prf. löschen"), this), "btnLoeschePrf");
+    btnLoeschen = named(new QPushButton(QStringLiteral("Veranstaltung löschen"), this), "btnLoeschen");
+    edtPrfwahl = named(new QLineEdit(this), "edtPrfwahl");
+    edtVerzeichnis = named(new QLineEdit(this), "edtVerzeichnis");
+    btnPrfwaehlen = named(new QPushButton(QStringLiteral("..."), this), "btnPrfwaehlen");
+    btnImport = named(new QPushButton(QStringLiteral("Import"), this), "btnImport");
+    // A button of a dialog must not close it on Return; only "Auswahl" closes.
+    for (QPushButton *b :
+         {btnDatenbank, btnAuswahl, btnExport, btnLoeschePrf, btnLoeschen, btnPrfwaehlen, btnImport})
+        b->setAutoDefault(false);
 
-    auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Prüfung"), labPrfNr);
-    form->addRow(QStringLiteral("Abt."), labAbtNr);
-    form->addRow(QStringLiteral("Datenbank wählen"), edtServer);
-    form->addRow(QString(), edtDatenbank);
-    form->addRow(QString(), chkMannschaft);
-    form->addRow(QStringLiteral("Toris Prüfung"), edtPrfwahl);
-    form->addRow(QStringLiteral("Verzeichnis"), edtVerzeichnis);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Achtung"), this));
-    layout->addWidget(new QLabel(QStringLiteral("Sie bearbeiten jetzt "), this));
-    layout->addLayout(form);
+    DBGrid1->setModel(m_dm->IBQuery1);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->verticalHeader()->hide();
+
+    auto *links = new QGroupBox(QStringLiteral("Datenbankeinstellungen"), this);
+    auto *l = new QGridLayout(links);
+    l->addWidget(new QLabel(QStringLiteral("Datenbank wählen"), links), 0, 0, 1, 2);
+    l->addWidget(edtServer, 1, 0, 1, 2);
+    l->addWidget(edtDatenbank, 2, 0);
+    l->addWidget(btnDatenbank, 2, 1);
+    l->addWidget(new QLabel(QStringLiteral("zB. (c:\\parcoura\\exe\\test.fdb)"), links), 3, 0, 1, 2);
+    l->addWidget(new QLabel(QStringLiteral("zB. (192.168.0.10:c:\\parcoura\\exe\\test.fdb)"), links), 4, 0, 1,
+                 2);
+    l->addWidget(new QLabel(QStringLiteral("Prf zur Bearbeitung in Parcoura wählen"), links), 5, 0, 1, 2);
+    l->addWidget(DBGrid1, 6, 0, 1, 2);
+    l->addWidget(btnAuswahl, 7, 0, 1, 2);
+    l->addWidget(chkMannschaft, 8, 0, 1, 2);
+    l->addWidget(btnExport, 9, 0, 1, 2);
+    l->addWidget(btnLoeschePrf, 10, 0, 1, 2);
+    l->addWidget(btnLoeschen, 11, 0, 1, 2);
+
+    auto *rechts = new QGroupBox(QStringLiteral("Toris Prüfung  importieren"), this);
+    auto *r = new QGridLayout(rechts);
+    r->addWidget(new QLabel(QStringLiteral("Achtung"), rechts), 0, 0, 1, 2);
+    r->addWidget(new QLabel(QStringLiteral("Sie bearbeiten jetzt "), rechts), 1, 0, 1, 2);
+    r->addWidget(new QLabel(QStringLiteral("Prüfung"), rechts), 2, 0);
+    r->addWidget(labPrfNr, 2, 1);
+    r->addWidget(new QLabel(QStringLiteral("Abt."), rechts), 3, 0);
+    r->addWidget(labAbtNr, 3, 1);
+    r->addWidget(new QLabel(QStringLiteral("(vorher Prüfungsdaten aus Toris exportieren)"), rechts), 4, 0, 1,
+                 2);
+    r->addWidget(edtPrfwahl, 5, 0);
+    r->addWidget(btnPrfwaehlen, 5, 1);
+    r->addWidget(edtVerzeichnis, 6, 0, 1, 2);
+    r->addWidget(btnImport, 7, 0, 1, 2);
+    r->setRowStretch(8, 1);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(links);
+    layout->addWidget(rechts);
+
+    connect(btnDatenbank, &QPushButton::clicked, this, [this] { btnDatenbankClick(); });
+    connect(btnAuswahl, &QPushButton::clicked, this, &TfrmUebernahme::btnAuswahlClick);
+    connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
+    connect(btnLoeschePrf, &QPushButton::clicked, this, [this] { btnLoeschePrfClick(); });
+    connect(btnLoeschen, &QPushButton::clicked, this, [this] { btnLoeschenClick(); });
+    connect(btnPrfwaehlen, &QPushButton::clicked, this, [this] { btnPrfwaehlenClick(); });
+    connect(btnImport, &QPushButton::clicked, this, [this] { btnImportClick(); });
+    connect(DBGrid1, &QTableView::clicked, this,
+            [this](const QModelIndex &index) { DBGrid1CellClick(index.row()); });
 
     loadConfiguration();
 }
@@ -70,4 +147,313 @@ bool TfrmUebernahme::saveConfiguration(QString *error) {
            ini.writeString(QStringLiteral("Torisprf"), QStringLiteral("Verzeichnis"), edtVerzeichnis->text(),
                            error) &&
            ini.writeString(QStringLiteral("Torisprf"), QStringLiteral("pruefung"), edtPrfwahl->text(), error);
+}
+
+void TfrmUebernahme::fehler(const QString &text) {
+    dialogs::error(this, QStringLiteral("Fehler"), text);
+}
+
+QString TfrmUebernahme::torisPath(const QString &fileName) const {
+    return QDir(edtVerzeichnis->text()).filePath(fileName);
+}
+
+bool TfrmUebernahme::competitionFromField() {
+    QString error;
+    const auto competition = toris::competitionFromFileName(edtPrfwahl->text(), &error);
+    if (!competition) {
+        fehler(error);
+        return false;
+    }
+    setCompetition(competition->number, competition->section);
+    return true;
+}
+
+void TfrmUebernahme::listeOeffnen() {
+    // A list that cannot be read stays empty; the operation that asked for it has already
+    // told its outcome.
+    if (!m_dm->connected() && !m_dm->connectTo(m_console->frmStart->databaseName, nullptr)) {
+        m_dm->closeList();
+        return;
+    }
+    m_dm->openList();
+}
+
+bool TfrmUebernahme::btnPrfwaehlenClick() {
+    const QString chosen = dialogs::getOpenFileName(
+        this, QStringLiteral("Toris Prüfung wählen"),
+        QDir(edtVerzeichnis->text()).filePath(QStringLiteral("P06V8.DBF")), QStringLiteral("prf (P*V8.DBF)"));
+    if (chosen.isEmpty())
+        return false;
+    const QFileInfo info(chosen);
+    edtPrfwahl->setText(info.fileName());
+    edtVerzeichnis->setText(QDir::toNativeSeparators(info.absolutePath() + u'/'));
+    return competitionFromField();
+}
+
+bool TfrmUebernahme::btnImportClick() {
+    if (!competitionFromField())
+        return false;
+    const int n = m_prfNr;
+    const int a = m_abtNr;
+    if (dialogs::question(
+            this, QStringLiteral("Achtung"),
+            competitionWords(n, a) +
+                QStringLiteral(" wird eingelesen dabei gehen evtl. schon vorhandene Datensätz und "
+                               "Ergebnisse der Prüfung verloren!"),
+            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok)
+        return false;
+
+    // The file is read whole before anything in the database changes, and the old rows go in
+    // the same transaction as the new ones: a bad file or a refused row leaves the
+    // competition as it was.
+    QString error;
+    QList<toris::StarterRecord> starters;
+    if (!toris::readStarters(torisPath(edtPrfwahl->text()), &starters, &error)) {
+        fehler(QStringLiteral("Die Prüfung wurde nicht eingelesen. ") + error);
+        return false;
+    }
+    if (!importieren(starters, n, a, &error)) {
+        m_dm->disconnectAll();
+        fehler(QStringLiteral("Die Prüfung wurde nicht eingelesen; die Datenbank ist unverändert. ") + error);
+        return false;
+    }
+    // The list below is read on the same connection when the database field names the same
+    // database; attaching anew costs more than the whole import.
+    dialogs::information(this, QStringLiteral("Information!!"),
+                         competitionWords(n, a) + QStringLiteral(" übernommen!"));
+
+    if (m_dm->connectTo(edtDatenbank->text(), nullptr))
+        m_dm->openList();
+    setCompetition(0, 0);
+    dialogs::information(this, QStringLiteral("Information!!"),
+                         QStringLiteral("Bitte wählen Sie eine Prüfung die zur Ergebnisbearbeitung geöffnet "
+                                        "werden soll!"));
+    return true;
+}
+
+bool TfrmUebernahme::importieren(const QList<toris::StarterRecord> &starters, int n, int a, QString *error) {
+    if (!m_dm->connectTo(m_console->frmStart->databaseName, error))
+        return false;
+    db::Transaction tx(m_dm->IBDatabase1);
+    if (!tx.ok()) {
+        *error = tx.error();
+        return false;
+    }
+    db::Statement remove(m_dm->IBDatabase1);
+    remove.add(QStringLiteral("delete from PRF where "))
+        .add(QStringLiteral(" PRNUM = ") + QString::number(n))
+        .add(QStringLiteral(" and ABTEILUNG = ") + QString::number(a));
+    if (!remove.execInTransaction(error))
+        return false;
+    db::Statement insert(m_dm->IBDatabase1);
+    insert.add(QStringLiteral(
+        "insert into PRF(PRNUM, ABTEILUNG, KOPFNR, PFNAM, NAME,VNAME, TEAM, DRE_E, "
+        "DRE_H,DRE_C,DRE_M,DRE_B,ZEIT1UMLAUF,ZEIT2UMLAUF,ZEIT1STECHEN,ZEIT2STECHEN,ZEIT3STECHEN,"
+        "FEHLER1UMLAUF,FEHLER2UMLAUF,FEHLER1STECHEN,FEHLER2STECHEN,FEHLER3STECHEN,AUSGRUND,"
+        "MANNSCHAFTNUMMER,STEXT,MANNSCHAFTSPLATZ,STARTNUM,ERGVISUMME,STARTZEIT)values (:PRNUM, :ABTEILUNG, "
+        ":KOPFNR, :PFNAM, :NAME,:VNAME, :TEAM,:DRE_E, "
+        ":DRE_H,:DRE_C,:DRE_M,:DRE_B,:ZEIT1UMLAUF,:ZEIT2UMLAUF,:ZEIT1STECHEN,:ZEIT2STECHEN,:ZEIT3STECHEN,"
+        ":FEHLER1UMLAUF,:FEHLER2UMLAUF,:FEHLER1STECHEN,:FEHLER2STECHEN,:FEHLER3STECHEN,:AUSGRUND,"
+        ":MANNSCHAFTNUMMER,:STEXT,:MANNSCHAFTSPLATZ,:STARTNUM,:ERGVISUMME,:STARTZEIT)"));
+    for (const toris::StarterRecord &starter : starters) {
+        insert.clearParams();
+        const QVariantMap params = toris::insertParameters(starter);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            insert.set(it.key(), it.value());
+        if (!insert.execInTransaction(error)) {
+            *error = QStringLiteral("Starter mit Kopf-Nr. %1: %2").arg(starter.kopfnr).arg(*error);
+            return false;
+        }
+    }
+    return tx.commit(error);
+}
+
+bool TfrmUebernahme::btnExportClick() {
+    const int n = m_prfNr;
+    const int a = m_abtNr;
+    QString error;
+    if (!exportieren(n, a, &error)) {
+        m_dm->disconnectAll();
+        listeOeffnen();
+        fehler(QStringLiteral("Der Export von %1 ist fehlgeschlagen. ").arg(competitionWords(n, a)) + error);
+        return false;
+    }
+    listeOeffnen();
+    dialogs::information(this, QStringLiteral("Hinweis."),
+                         competitionWords(n, a) + QStringLiteral(" exportiert!!"));
+    return true;
+}
+
+bool TfrmUebernahme::exportieren(int n, int a, QString *error) {
+    if (!m_dm->connectTo(edtDatenbank->text(), error))
+        return false;
+    db::Statement select(m_dm->IBDatabase1);
+    select.add(QStringLiteral("select PRNUM,ABTEILUNG,STARTNUM, KOPFNR,PFNAM,"))
+        .add(QStringLiteral(" NAME,VNAME,TEAM,DRE_E,DRE_H,DRE_C,DRE_M,DRE_B,"))
+        .add(QStringLiteral(" ZEIT1UMLAUF,ZEIT2UMLAUF,ZEIT1STECHEN,ZEIT2STECHEN,ZEIT3STECHEN,ZEIT4STECHEN,"))
+        .add(QStringLiteral(
+            " FEHLER1UMLAUF,FEHLER2UMLAUF,FEHLER1STECHEN,FEHLER2STECHEN,FEHLER3STECHEN,FEHLER4STECHEN,"))
+        .add(QStringLiteral(" AUSGRUND,"))
+        .add(QStringLiteral(" ERGVISUMME from PRF where  PRNUM = ") + QString::number(n))
+        .add(QStringLiteral(" and ABTEILUNG = ") + QString::number(a));
+    QList<QVariantMap> rows;
+    if (!select.select(&rows, error))
+        return false;
+    QList<toris::ResultRow> results;
+    for (const QVariantMap &row : std::as_const(rows))
+        results.append(toris::resultRowFrom(row));
+    return toris::writeResults(torisPath(toris::fileName({n, a})), results, nullptr, error);
+}
+
+bool TfrmUebernahme::btnLoeschePrfClick() {
+    const int n = m_prfNr;
+    const int a = m_abtNr;
+    if (dialogs::question(this, QStringLiteral("Achtung!!"),
+                          competitionWords(n, a) + QStringLiteral(" wirklich löschen?"),
+                          QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok)
+        return false;
+    QString error;
+    bool ok = m_dm->connectTo(edtDatenbank->text(), &error);
+    if (ok) {
+        db::Statement st(m_dm->IBDatabase1);
+        st.add(QStringLiteral("delete from PRF where "))
+            .add(QStringLiteral(" PRNUM = ") + QString::number(n))
+            .add(QStringLiteral(" and ABTEILUNG = ") + QString::number(a));
+        ok = st.exec(&error);
+    }
+    if (!ok) {
+        m_dm->disconnectAll();
+        fehler(competitionWords(n, a) + QStringLiteral(" wurde nicht gelöscht. ") + error);
+        return false;
+    }
+    m_dm->openList();
+    dialogs::information(this, QStringLiteral("Hinweis."),
+                         competitionWords(n, a) + QStringLiteral(" gelöscht!!"));
+    return true;
+}
+
+bool TfrmUebernahme::btnLoeschenClick() {
+    if (dialogs::question(this, QStringLiteral("Achtung!!"),
+                          QStringLiteral("Wollen Sie wirklich alle Daten löschen? Sie können dieses nicht "
+                                         "rückgänig machen."),
+                          QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok)
+        return false;
+    if (dialogs::question(
+            this, QStringLiteral("Achtung"),
+            QStringLiteral("Wollen Sie wirklich alle Prüfungen löschen? Sie können dieses nicht "
+                           "rückgänig machen."),
+            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok)
+        return false;
+    QString error;
+    bool ok = m_dm->connectTo(edtDatenbank->text(), &error);
+    if (ok) {
+        db::Statement st(m_dm->IBDatabase1);
+        st.add(QStringLiteral("delete  from PRF "));
+        ok = st.exec(&error);
+    }
+    if (!ok) {
+        m_dm->disconnectAll();
+        fehler(QStringLiteral("Die Prüfungen wurden nicht gelöscht. ") + error);
+        return false;
+    }
+    m_dm->openList();
+    dialogs::information(this, QStringLiteral("Hinweis."), QStringLiteral("Alle Prüfungen gelöscht!!"));
+    setCompetition(0, 0);
+    return true;
+}
+
+bool TfrmUebernahme::btnDatenbankClick() {
+    const QString folder = m_console->homeFile(QStringLiteral("db"));
+    QDir().mkpath(folder);
+    const QString file = dialogs::getOpenFileName(this, QStringLiteral("Datenbank wählen"),
+                                                  QDir(folder).filePath(QStringLiteral("test.fdb")),
+                                                  QStringLiteral("Datenbank (*.fdb)"), false);
+    if (file.isEmpty())
+        return false;
+    QString error;
+    if (!QFileInfo::exists(file)) {
+        if (dialogs::question(
+                this, QStringLiteral("Hinweis."),
+                QStringLiteral("Die Datenbank \u201E%1\u201C gibt es nicht. Soll sie angelegt werden?")
+                    .arg(QDir::toNativeSeparators(file)),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return false;
+        if (!db::createDatabase(file, db::schemaFile(), db::loginFrom(m_console->ini()), &error)) {
+            fehler(error);
+            return false;
+        }
+    }
+    edtDatenbank->setText(QDir::toNativeSeparators(file));
+    const QString server = edtServer->text().trimmed();
+    m_console->frmStart->databaseName =
+        server.isEmpty() ? edtDatenbank->text() : server + u':' + edtDatenbank->text();
+    if (!saveConfiguration(&error))
+        fehler(error);
+
+    m_dm->disconnectAll();
+    if (!m_dm->connectTo(m_console->frmStart->databaseName, &error) || !m_dm->openList(&error)) {
+        m_dm->disconnectAll();
+        fehler(error);
+        return false;
+    }
+    return true;
+}
+
+void TfrmUebernahme::btnAuswahlClick() {
+    accept();
+}
+
+void TfrmUebernahme::DBGrid1CellClick(int row) {
+    int n = 0;
+    int a = 0;
+    if (m_dm->competitionAt(row, &n, &a))
+        setCompetition(n, a);
+}
+
+void TfrmUebernahme::FormActivate() {
+    m_dm->disconnectAll();
+    if (m_dm->connectTo(m_console->frmStart->databaseName, nullptr))
+        m_dm->openList();
+}
+
+void TfrmUebernahme::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    FormActivate();
+}
+
+void TfrmUebernahme::done(int result) {
+    FormClose();
+    QDialog::done(result);
+}
+
+void TfrmUebernahme::FormClose() {
+    QString error;
+    if (!saveConfiguration(&error))
+        fehler(error);
+
+    // Delete and insert commit together, so the display never finds the table empty or with
+    // two rows.
+    bool ok = m_dm->connectTo(m_console->frmStart->databaseName, &error);
+    if (ok) {
+        db::Transaction tx(m_dm->IBDatabase1);
+        db::Statement remove(m_dm->IBDatabase1);
+        remove.add(QStringLiteral("delete from Einstellung"));
+        db::Statement insert(m_dm->IBDatabase1);
+        insert.add(QStringLiteral("insert into Einstellung(Pruefung,Abt,Mannschaft) values (:pr, :ab, :ma)"));
+        insert.set(QStringLiteral("pr"), m_prfNr)
+            .set(QStringLiteral("ab"), m_abtNr)
+            .set(QStringLiteral("ma"), chkMannschaft->isChecked() ? 1 : 0);
+        ok = tx.ok() && remove.execInTransaction(&error) && insert.execInTransaction(&error) &&
+             tx.commit(&error);
+        if (!tx.ok() && error.isEmpty())
+            error = tx.error();
+    }
+    if (!ok)
+        fehler(QStringLiteral("Die gewählte Prüfung konnte nicht für die Anzeige gespeichert werden. ") +
+               error);
+    m_dm->disconnectAll();
+
+    TfrmStart *start = m_console->frmStart;
+    start->wertungWaehlen(ranking::JudgingMode::NoStore);
+    start->Start1Click();
 }
