@@ -1,10 +1,13 @@
 #include "TfrmUhrEinstellungen.h"
 
+#include "ImpulseRules.h"
 #include "TfrmZeitmessung.h"
+#include "common/Dialogs.h"
 #include "common/NumberText.h"
 #include "console/Console.h"
 #include "console/competition/TfrmStart.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -81,15 +84,38 @@ TfrmUhrEinstellungen::TfrmUhrEinstellungen(Console *console)
     connect(Button1, &QPushButton::clicked, this, &TfrmUhrEinstellungen::Button1Click);
 }
 
+namespace {
+
+// A divisor of 0 would divide the time faults by zero: the field goes back to the value in
+// force and the timekeeper is told why.
+int teilerUebernehmen(QWidget *parent, QLineEdit *field, int bisher) {
+    const int teiler = numtext::toInt(field->text(), 0);
+    if (teiler != 0)
+        return teiler;
+    dialogs::warning(
+        parent, QStringLiteral("Achtung"),
+        QStringLiteral("Der Wert \"pro Zeit\" darf nicht 0 sein. Es bleibt bei %1.").arg(bisher));
+    field->setText(QString::number(bisher));
+    return bisher;
+}
+
+} // namespace
+
 void TfrmUhrEinstellungen::FormCreate() {
+    TfrmZeitmessung *timing = m_console->frmZeitmessung;
+    if (timing) {
+        timing->totzeitTicks =
+            impulse::deadTimeTicks(numtext::toDouble(edtTotZeit->text(), 0.5), timing->frequenz);
+        timing->juryTotzeitTicks =
+            impulse::deadTimeTicks(numtext::toDouble(edtTotJury->text(), 0.5), timing->frequenz);
+    }
     erlaubteZeit = numtext::toInt(edtErlaubteZeit->text(), 0);
     erlaubteZeit2 = numtext::toInt(edt2PhaseEZ->text(), 0);
-    proZeit = numtext::toInt(edtProZeit->text(), 0);
-    proZeit2 = numtext::toInt(edt2tePhaseproZeit->text(), 0);
+    proZeit = teilerUebernehmen(this, edtProZeit, proZeit);
+    proZeit2 = teilerUebernehmen(this, edt2tePhaseproZeit, proZeit2);
     strafPunkte = numtext::toDouble(edtStrafPunkte->text(), 0.25);
     strafPunkte2 = numtext::toDouble(edt2tePhaseStrafPunkte->text(), 0.25);
 
-    TfrmZeitmessung *timing = m_console->frmZeitmessung;
     if (!timing)
         return;
     QString summary = QStringLiteral("EZ: ") + QString::number(erlaubteZeit) + QStringLiteral("  (") +
@@ -98,15 +124,37 @@ void TfrmUhrEinstellungen::FormCreate() {
         summary += QStringLiteral("    2.Ph.: ") + QString::number(erlaubteZeit2) + QStringLiteral("  (") +
                    numtext::general(strafPunkte2) + u'/' + QString::number(proZeit2) + u')';
     timing->labEinstellungen->setText(summary);
-    // Red warns that no allowed time is set.
-    const bool noAllowedTime = numtext::toInt(edtErlaubteZeit->text(), 0) == 0;
-    timing->labEinstellungen->setStyleSheet(noAllowedTime ? QStringLiteral("background-color: red")
-                                                          : QString());
+    // Red warns that no allowed time is set. This check alone reads the field strictly; a text
+    // that is no whole number is reported and leaves the colour as it was.
+    const std::optional<int> ez = numtext::toInt(edtErlaubteZeit->text());
+    if (!ez) {
+        dialogs::error(this, QStringLiteral("Fehler"),
+                       QStringLiteral("'%1' ist kein gültiger Integerwert.").arg(edtErlaubteZeit->text()));
+        return;
+    }
+    QPalette pal = timing->labEinstellungen->palette();
+    pal.setColor(QPalette::Window,
+                 *ez == 0 ? QColor(Qt::red) : QApplication::palette().color(QPalette::Button));
+    timing->labEinstellungen->setAutoFillBackground(true);
+    timing->labEinstellungen->setPalette(pal);
 }
 
 void TfrmUhrEinstellungen::Button1Click() {
+    TfrmZeitmessung *timing = m_console->frmZeitmessung;
     uebernahmeLaeuft = true;
+    const Zeitzustand zustand = timing->zustand;
+    const int phase = timing->phase;
+    const int countdownZustand = timing->countdownZustand;
     accept();
     FormCreate();
+    // Text comparison, as the field may hold a status word: neither empty nor "0".
+    if (timing->edtZeit->text() > QLatin1String("0"))
+        timing->Zielauswertung();
+    timing->show();
+    timing->activateWindow();
+    timing->edtRang->clear();
+    timing->zustand = zustand;
+    timing->phase = phase;
+    timing->countdownZustand = countdownZustand;
     uebernahmeLaeuft = false;
 }

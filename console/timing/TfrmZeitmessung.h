@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <optional>
 
 class Console;
 class QAction;
@@ -14,6 +15,7 @@ class QTableWidget;
 class QTimer;
 class QToolButton;
 class QCheckBox;
+class QMenu;
 
 // Where a round stands.
 enum Zeitzustand { Bereit = 0, Laeuft = 1, Jurystopp = 2, ImZiel = 3 };
@@ -81,8 +83,181 @@ public:
     double zaehlerbasis = 0;
     quint32 geraetStartMs = 0, geraetZielMs = 0, geraetNettoMs = 0;
 
+    // Faults, penalties and countdown.
+    int countdownSekunden = 0;
+    qint64 letzterTastendruck = 0; // last accepted press of the countdown button
+    qint64 juryStoppTicks = 0, juryStartTicks = 0;
+    double ersterUmlaufFehler = 0; // first-round faults carried into a winning round
+    // "TotZeit Jury" in counter ticks; the timing settings set it.
+    qint64 juryTotzeitTicks = 500'000'000;
+    // Long time format of the impulse texts ("HH:NN:SS,ZZZ"); see StartProtokollieren.
+    QString langesZeitformat = QStringLiteral("HH:NN:SS,ZZZ");
+
+    // Menu.
+    QMenu *Einstellungen1, *Tafel1, *Punkterechner1Menu, *Hilfe1, *LSSystem1;
+    QAction *EZ1, *Alge1Fehler1, *Alge1KopfNrFehler1, *Alge2Zeit1, *Alge3KopfNrRang1, *ScoreboardPraeniteo1,
+        *ScoreboardKestrada1, *Punkterechner1, *Tastaturbelegung1, *GAZ4loeschen1;
+
     Console *console() const { return m_console; }
 
+    // ---- operations ------------------------------------------------------------------------
+    // Where a start or finish impulse came from: the button itself (mouse, keys that click it,
+    // the end of the countdown, the delayed key impulse), a line of the timing line, the timing
+    // device, the keyboard finish key, or an entry taken from an impulse list. For all but the
+    // button, ticks is the impulse's stamp (Clock nanoseconds).
+    enum ImpulsQuelle { quelleKnopf, quelleLeitung, quelleGeraet, quelleTaste, quelleListe };
+    void btnStartClick(ImpulsQuelle quelle = quelleKnopf, qint64 ticks = 0);
+    void btnZielClick(ImpulsQuelle quelle = quelleKnopf, qint64 ticks = 0);
+
+    void btnStartAktivClick();
+    void btnZielAktivClick();
+    // Running-time refresh, every 100 ms while Timer1 runs.
+    void Timer1Timer();
+    // Net time, faults and time faults of a finished round; also recomputes after a change.
+    void Zielauswertung();
+    // Confirms the result into the list and resets.
+    void btnSpeichernClick();
+    void btnResetClick();
+    void Zuruecksetzen();
+    // Undoes a finish: the time runs on from the first start reading.
+    void btnRueckgangigClick();
+    // The starter's rank from the procedure RANG; nothing when the procedure does not list the
+    // ID (the rank field then stays empty).
+    std::optional<int> RangErmitteln(qint64 id);
+
+    // Enter an impulse into the start or stop list and append it to the impulse log. name is
+    // "Startline", "Stopline", "StartlineH", "StoplineH", "JuryStop", "JuryStart" or
+    // "Initialisieren"; marker is empty for an impulse of a side that was not armed, "*." for
+    // the buttons, "*" for a line, the device or the finish key, "Pulse*" for an entry taken
+    // from a list and "J*" for the jury. The timing input uses these for its not-armed rule.
+    void StartProtokollieren(const QString &name, const QString &marker, qint64 ticks);
+    void StopProtokollieren(const QString &name, const QString &marker, qint64 ticks);
+
+    // The starter fields follow the competition list's current row.
+    void starterAnzeigen();
+
+    // Key preview; true when the key is consumed.
+    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void abwurf(bool entfernen);
+    void verweigerung();
+    void verweigerungEntfernen();
+    void strafsekundenAendern(int delta);
+    // F8 (status 1) and F9 (status 2) with their question.
+    void ausscheiden(int status);
+    // F10.
+    void nichtAngetreten();
+    // F7.
+    void ergebnisLoeschen();
+    // Ctrl+F1: starts the time as many seconds back as edtZeit says (decimals allowed).
+    void startZurueck();
+    // Time faults of a time under the allowed time and penalties of the current phase.
+    float ZeitfehlerBerechnen(float c);
+    // One handler for the three countdown buttons: countdown before the start, jury stop and
+    // restart during the round.
+    void btnCountdownHaltClick();
+    void TimerCountdownTimer();
+    void btn2tePhaseClick();
+    void btnSucheClick();
+    void sbtnStartClick();
+    void sbtnStopClick();
+    void edtFehlerExit();
+    void edtZeitExit();
+    // "EZ" and a double-click on labEinstellungen: the timing settings, not modal.
+    void EZ1Click();
+    void Punkterechner1Click();
+
+    // Change handlers of the displayed fields; the network and scoreboard outputs hang here.
+    void dbedtKopf_nrChange();
+    void edtFehlerChange();
+    void edtZeitChange();
+    void edtRangChange();
+    void labZeitfehlerChange();
+    void labStrafsecChange();
+    void insNetzsenden1Click();
+
+    // Colour of a button or panel: "face", "blue", "green" or "red"; and of the time's font:
+    // "window", "black", "red" or "grey".
+    static QString farbe(const QWidget *control);
+    QString zeitFarbe() const { return m_zeitFarbe; }
+
+signals:
+    // A displayed field got a new text (field name, text); fired by the change handlers.
+    void feldGeaendert(const QString &feld, const QString &text);
+
+    // ---- timing device input ---------------------------------------------------------------
+    // (the serial line handlers and their state live in TfrmZeitmessungEingang.cpp)
+public:
+    // The timing line and the scoreboard line; the serial settings open and close them.
+    class SerialLine *VaComm1 = nullptr;
+    class SerialLine *VaComm2 = nullptr;
+    // The timing method "Tag Heuer CP 540" as the serial settings last applied it.
+    bool zeitmessungHeuer = false;
+    // Input stamps (Clock nanoseconds), taken by the thread that saw the impulse.
+    qint64 stempelDsr = 0, stempelCts = 0, stempelRing = 0, stempelGeraet = 0, stempelTaste = 0;
+    // The last start-side and stop-side impulse that came while its side was not armed.
+    qint64 letzterStartimpuls = 0, letzterZielimpuls = 0;
+    // Readings of the last impulses the dead-time rule entered into the lists.
+    qint64 protokolliertStart = 0, protokolliertZiel = 0, protokolliertZielRing = 0;
+    // "TotZeit-Start/Stop" in ticks; the timing settings set it.
+    qint64 totzeitTicks = 500'000'000;
+    // The safety delay of the impulse key: a single-shot timer per side and the time it is due
+    // (0 = nothing pending). The handlers check the due time on the Clock, so a timer that fires
+    // early waits on, and a test moves the clock and calls the handler.
+    QTimer *TStart = nullptr, *TZiel = nullptr;
+    qint64 tasteStartFaellig = 0, tasteZielFaellig = 0;
+    // The 50 ms red blink of a side's panel ends by this timer, never by blocking.
+    QTimer *TimerBlinkStart = nullptr, *TimerBlinkStop = nullptr;
+
+    // Creates the lines and timers and connects the input controls; the constructor calls it.
+    void EingangEinrichten();
+    // One event of the timing line, handed to the handler of its kind.
+    void VaComm1Event(const struct SerialEvent &event);
+    void VaComm1Dsr(qint64 stempel, bool an);
+    void VaComm1Cts(qint64 stempel, bool an);
+    void VaComm1Ring(qint64 stempel, bool an);
+    void VaComm1Rlsd(qint64 stempel, bool an);
+    void VaComm1RxBuf(qint64 stempel, const QByteArray &daten);
+    void VaComm1RxFlag(qint64 stempel, const QByteArray &zeile);
+    void VaComm1Break(qint64 stempel);
+    void VaComm1Error(quint32 fehler);
+    // Taking an impulse from the lists ("Puls", double-click, space bar).
+    void btnPulsStartClick();
+    void btnPulsStopClick();
+    void stgStartDblClick(int zeile);
+    void stgStopDblClick(int zeile);
+    // The impulse key (numeric keypad 0) and the ends of its safety delay.
+    void ImpulsTaste();
+    void TStartTimer();
+    void TZielTimer();
+    void PanelStartBlinkEnde();
+    void PanelStopBlinkEnde();
+    // A channel selector changed: the focus goes back to the blue button.
+    void cbKanalChange();
+
+    // Helpers of the handlers above.
+    bool zweiPhasenWertung() const;
+    void startNichtAktiv(qint64 stempel);
+    void zielNichtAktiv(qint64 stempel, qint64 &protokolliert);
+    // The armed finish from a line or the device through cbZiel or cb2Phase: ends the time or,
+    // in the phase it does not end, leaves the finish armed (green when gruenLassen).
+    bool zielVonLeitung(qint64 stempel, bool ueberPhasenwahl, ImpulsQuelle quelle, bool gruenLassen);
+    void blinkStart();
+    void blinkStop();
+    static qint64 listenStempel(const QTableWidget *liste, int zeile);
+    // ---- end of timing device input --------------------------------------------------------
+
 private:
+    void installTastenvorschau();
+    void setFarbe(QWidget *control, const QString &colour);
+    void setZeitFarbe(const QString &colour);
+    void protokollieren(QTableWidget *list, const QString &name, const QString &marker, qint64 ticks);
+    // Allowed time, penalty and divisor texts of the settings for the current phase.
+    int erlaubteZeitText() const;
+    void fehlerAnzeigen(bool kurz);
+    bool schluesselBilden();
+    void ergebnisSchreiben();
+    void listeZeigen(QTableWidget *list, bool starts);
+
     Console *m_console;
+    QString m_zeitFarbe = QStringLiteral("black");
 };

@@ -1,0 +1,122 @@
+// Cost of the timing window's hot paths on the embedded engine: one running-time refresh, and
+// a finish up to the rank shown (provisional store + key + RANG) at 50, 500 and 5000 starters.
+// Each figure comes with a baseline measured in the same run.
+
+#include "common/Database.h"
+#include "common/Dialogs.h"
+#include "common/NumberText.h"
+#include "console/timing/TfrmUhrEinstellungen.h"
+#include "console/timing/TfrmZeitmessung.h"
+#include "tests/competition/ConsoleFixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct Figures {
+    double median = 0, p99 = 0; // microseconds
+};
+
+Figures measure(int iterations, const std::function<void()> &prepare, const std::function<void()> &body) {
+    std::vector<double> us;
+    us.reserve(size_t(iterations));
+    for (int i = 0; i < iterations; ++i) {
+        prepare();
+        const auto begin = std::chrono::steady_clock::now();
+        body();
+        const auto end = std::chrono::steady_clock::now();
+        us.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+    }
+    std::sort(us.begin(), us.end());
+    Figures f;
+    f.median = us[us.size() / 2];
+    f.p99 = us[std::min(us.size() - 1, size_t(double(us.size()) * 0.99))];
+    return f;
+}
+
+void print(const char *what, const Figures &f, const Figures &baseline) {
+    std::printf("%-44s median %10.1f us  p99 %10.1f us  ratio to baseline %6.2f\n", what, f.median, f.p99,
+                baseline.median > 0 ? f.median / baseline.median : 0.0);
+}
+
+void addStarters(TestDatabase &database, int count) {
+    db::Transaction tx(database.connection());
+    db::Statement st(database.connection());
+    st.add(QStringLiteral("insert into PRF (PRNUM, ABTEILUNG, STARTNUM, KOPFNR, PFNAM, NAME) "
+                          "values (1, 0, :s, :k, :horse, :rider)"));
+    for (int i = 0; i < count; ++i) {
+        st.set(QStringLiteral("s"), count - i).set(QStringLiteral("k"), 100 + i);
+        st.set(QStringLiteral("horse"), QStringLiteral("Horse %1").arg(i));
+        st.set(QStringLiteral("rider"), QStringLiteral("Rider %1").arg(i));
+        st.execInTransaction();
+    }
+    tx.commit();
+    // Half of the field has a result already, so RANG ranks a realistic list.
+    database.exec(QStringLiteral("update PRF set ZEIT1UMLAUF = 50 + mod(ID, 30), BOOL_START = 0, "
+                                 "ERGVISUMME = lpad(cast(mod(ID, 997) as varchar(10)), 10, '0') "
+                                 "where mod(ID, 2) = 0"));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    dialogs::setScripted(true);
+
+    {
+        ConsoleFixture f;
+        TfrmZeitmessung *w = f.console->frmZeitmessung;
+        f.console->frmUhrEinstellungen->edtErlaubteZeit->setText(QStringLiteral("60"));
+        f.console->frmUhrEinstellungen->FormCreate();
+        w->btnStartClick();
+        const Figures baseline = measure(
+            20000, [] {}, [w] { w->edtZeit->setText(numtext::fixed(63.4, 1)); });
+        const Figures refresh = measure(
+            20000, [&f] { f.clock.advanceMs(100); }, [w] { w->Timer1Timer(); });
+        std::printf("running-time refresh (baseline: one setText of the time text)\n");
+        print("  baseline setText", baseline, baseline);
+        print("  Timer1Timer", refresh, baseline);
+    }
+
+    for (int starters : {50, 500, 5000}) {
+        ConsoleFixture f;
+        addStarters(f.database, starters);
+        TfrmStart *s = f.start();
+        s->wertungWaehlen(ranking::JudgingMode::Round);
+        f.console->frmUhrEinstellungen->edtErlaubteZeit->setText(QStringLiteral("60"));
+        f.console->frmUhrEinstellungen->FormCreate();
+        TfrmZeitmessung *w = f.console->frmZeitmessung;
+        const qint64 id = s->currentId();
+
+        db::Statement bare(s->IBDatabase);
+        bare.add(QStringLiteral("update PRF set ZEIT1UMLAUF = :Zeit where ID = :ID"));
+        const Figures baseline = measure(
+            200, [] {},
+            [&bare, id] {
+                bare.set(QStringLiteral("Zeit"), 61.23).set(QStringLiteral("ID"), id);
+                bare.exec();
+            });
+        const int iterations = starters >= 5000 ? 100 : 200;
+        const Figures finish = measure(
+            iterations,
+            [&f, w] {
+                w->Zuruecksetzen();
+                w->btnStartClick();
+                f.clock.advanceMs(61230);
+            },
+            [w] { w->btnZielClick(); });
+        if (w->edtRang->text().isEmpty())
+            std::printf("  (no rank shown: the measurement is not valid)\n");
+        std::printf("finish to rank shown, %d starters (baseline: bare UPDATE+commit)\n", starters);
+        print("  baseline UPDATE+commit", baseline, baseline);
+        print("  btnZielClick (store + key + RANG)", finish, baseline);
+    }
+    return 0;
+}

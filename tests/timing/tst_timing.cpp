@@ -1,0 +1,773 @@
+#include "common/Dialogs.h"
+#include "common/Win1252.h"
+#include "console/competition/TfrmWertnote_eingeben.h"
+#include "console/timing/TfrmUhrEinstellungen.h"
+#include "console/timing/TfrmZeitmessung.h"
+#include "console/timing/TimingMath.h"
+#include "tests/competition/ConsoleFixture.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+using ranking::JudgingMode;
+Q_DECLARE_METATYPE(ranking::JudgingMode)
+
+namespace {
+
+constexpr qint64 ms = 1'000'000;
+
+// A console with one competition of starters and the timing window at hand.
+struct Rig : ConsoleFixture {
+    QList<qint64> ids;
+    explicit Rig(JudgingMode mode = JudgingMode::NoStore, int starters = 2) : ConsoleFixture(1, 0) {
+        for (int i = 0; i < starters; ++i)
+            ids << database.addStarter(1, 0, starters - i, 7 + i, QStringLiteral("Horse %1").arg(i),
+                                       QStringLiteral("Rider %1").arg(i), QStringLiteral("Club"),
+                                       QStringLiteral("GER"));
+        if (mode != JudgingMode::NoStore)
+            start()->wertungWaehlen(mode);
+        else
+            start()->Start1Click();
+    }
+    TfrmZeitmessung *w() const { return console->frmZeitmessung; }
+    TfrmUhrEinstellungen *uhr() const { return console->frmUhrEinstellungen; }
+    // Allowed time, penalty per unit and divisor, taken over as OK does.
+    void settings(const QString &ez, const QString &penalty = "0.25", const QString &divisor = "1") {
+        uhr()->edtErlaubteZeit->setText(ez);
+        uhr()->edtStrafPunkte->setText(penalty);
+        uhr()->edtProZeit->setText(divisor);
+        uhr()->FormCreate();
+    }
+    void advance(qint64 milliseconds) { clock.advanceMs(milliseconds); }
+    // Start by the button, run for the given time with a refresh at its end, finish by button.
+    void round(qint64 milliseconds) {
+        w()->btnStartClick();
+        advance(milliseconds);
+        w()->Timer1Timer();
+        w()->btnZielClick();
+    }
+};
+
+QVariant dbValue(Rig &r, qint64 id, const char *column) {
+    return r.row(id).value(QString::fromLatin1(column));
+}
+
+} // namespace
+
+class TestTiming : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        dialogs::setScripted(true);
+        dialogs::clear();
+    }
+    void timeFaultFormula_data();
+    void timeFaultFormula();
+    void timedRounds_data();
+    void timedRounds();
+    void provisionalStoreAndRevert();
+    void confirmStoresAndReadiesNextStarter();
+    void noStoreKeepsNoProvisionalRecord();
+    void undoContinuesFromFirstStart();
+    void countdownHaltContinueAndAutoStart();
+    void juryStopAndDeadTime();
+    void faultsAndRefusals_data();
+    void faultsAndRefusals();
+    void thirdRefusal_data();
+    void thirdRefusal();
+    void eliminatedInRound();
+    void didNotStartInSecondJumpOff();
+    void penaltySecondsAfterFinish();
+    void secondPhase();
+    void startSecondsBack();
+    void logFileLines();
+    void timeOfDayTexts_data();
+    void timeOfDayTexts();
+    void settingsOkRecomputes();
+    void settingsRefuseZeroDivisor();
+    void armingFromMainWindowKeys();
+};
+
+// ---- time faults -------------------------------------------------------------------------------
+
+void TestTiming::timeFaultFormula_data() {
+    QTest::addColumn<QString>("divisor");
+    QTest::addColumn<float>("time");
+    QTest::addColumn<float>("faults");
+    QTest::newRow("60.00 on the limit") << "1" << 60.00f << 0.0f;
+    QTest::newRow("60.01") << "1" << 60.01f << 0.25f;
+    QTest::newRow("61.01") << "1" << 61.01f << 0.5f;
+    QTest::newRow("divisor 4 at 65.2") << "4" << 65.2f << 0.5f;
+    QTest::newRow("divisor 4 at 64.0") << "4" << 64.0f << 0.25f;
+}
+
+void TestTiming::timeFaultFormula() {
+    QFETCH(QString, divisor);
+    QFETCH(float, time);
+    QFETCH(float, faults);
+    Rig r;
+    r.settings("60", "0.25", divisor);
+    QCOMPARE(r.w()->ZeitfehlerBerechnen(time), faults);
+}
+
+// ---- timed rounds ------------------------------------------------------------------------------
+
+void TestTiming::timedRounds_data() {
+    QTest::addColumn<JudgingMode>("mode");
+    QTest::addColumn<QString>("allowed");
+    QTest::addColumn<qint64>("runMs");
+    QTest::addColumn<int>("penaltySeconds");
+    QTest::addColumn<qint64>("juryAtMs"); // 0: no jury stop
+    QTest::addColumn<qint64>("juryForMs");
+    QTest::addColumn<QString>("running"); // shown by the last refresh before the finish
+    QTest::addColumn<QString>("net");
+    QTest::addColumn<QString>("timeFaults");
+    QTest::addColumn<QString>("colour");
+    const auto plain = JudgingMode::NoStore;
+    QTest::newRow("63.456 truncated")
+        << plain << "80" << qint64(63456) << 0 << qint64(0) << qint64(0) << "63.4"
+        << "63.45"
+        << "0.00"
+        << "black";
+    QTest::newRow("penalty and jury")
+        << plain << "80" << qint64(75000) << 2 << qint64(30000) << qint64(12340) << "64.7"
+        << "64.70"
+        << "0.00"
+        << "black";
+    QTest::newRow("60.00") << plain << "60" << qint64(60000) << 0 << qint64(0) << qint64(0) << "60.0"
+                           << "60.00"
+                           << "0.00"
+                           << "black";
+    QTest::newRow("60.01") << plain << "60" << qint64(60010) << 0 << qint64(0) << qint64(0) << "60.0"
+                           << "60.01"
+                           << "0.25"
+                           << "red";
+    QTest::newRow("61.01") << plain << "60" << qint64(61010) << 0 << qint64(0) << qint64(0) << "61.0"
+                           << "61.01"
+                           << "0.50"
+                           << "red";
+    const auto ideal = JudgingMode::IdealTime;
+    QTest::newRow("ideal 58.5") << ideal << "60" << qint64(58500) << 0 << qint64(0) << qint64(0) << "58.5"
+                                << "58.50"
+                                << "0.00"
+                                << "black";
+    QTest::newRow("ideal 61.5") << ideal << "60" << qint64(61500) << 0 << qint64(0) << qint64(0) << "61.5"
+                                << "61.50"
+                                << "0.00"
+                                << "red";
+    QTest::newRow("ideal 57.9") << ideal << "60" << qint64(57900) << 0 << qint64(0) << qint64(0) << "57.9"
+                                << "57.90"
+                                << "0.25"
+                                << "black";
+    QTest::newRow("ideal 62.3") << ideal << "60" << qint64(62300) << 0 << qint64(0) << qint64(0) << "62.3"
+                                << "62.30"
+                                << "0.25"
+                                << "red";
+}
+
+void TestTiming::timedRounds() {
+    QFETCH(JudgingMode, mode);
+    QFETCH(QString, allowed);
+    QFETCH(qint64, runMs);
+    QFETCH(int, penaltySeconds);
+    QFETCH(qint64, juryAtMs);
+    QFETCH(qint64, juryForMs);
+    QFETCH(QString, running);
+    QFETCH(QString, net);
+    QFETCH(QString, timeFaults);
+    QFETCH(QString, colour);
+    Rig r(mode);
+    r.settings(allowed);
+    TfrmZeitmessung *w = r.w();
+    w->btnStartClick();
+    QCOMPARE(w->zustand, Laeuft);
+    QVERIFY(w->Timer1->isActive());
+    for (int i = 0; i < penaltySeconds / 2; ++i)
+        w->FormKeyDown(Qt::Key_F2, Qt::NoModifier);
+    qint64 elapsed = 0;
+    if (juryAtMs) {
+        r.advance(juryAtMs);
+        w->Timer1Timer();
+        const QString before = w->edtZeit->text();
+        w->btnCountdownHaltClick();
+        QCOMPARE(w->zustand, Jurystopp);
+        QCOMPARE(TfrmZeitmessung::farbe(w->edtZeit), QStringLiteral("grey"));
+        r.advance(juryForMs);
+        w->btnCountdownHaltClick();
+        QCOMPARE(w->zustand, Laeuft);
+        QCOMPARE(w->juryPause, 12.3);
+        // The shown time goes on from where the jury stopped it.
+        w->Timer1Timer();
+        QCOMPARE(w->edtZeit->text(), before);
+        elapsed = juryAtMs + juryForMs;
+    }
+    r.advance(runMs - elapsed);
+    w->Timer1Timer();
+    QCOMPARE(w->edtZeit->text(), running);
+    w->btnZielClick();
+    QCOMPARE(w->zustand, ImZiel);
+    QVERIFY(!w->Timer1->isActive());
+    QCOMPARE(w->edtZeit->text(), net);
+    QCOMPARE(w->labZeitfehler->text(), timeFaults);
+    QCOMPARE(w->edtFehler->text(), timeFaults);
+    QCOMPARE(TfrmZeitmessung::farbe(w->edtZeit), colour);
+    QCOMPARE(TfrmZeitmessung::farbe(w->btnSpeichern), QStringLiteral("blue"));
+    QVERIFY(!w->btnRueckgangig->isHidden());
+}
+
+// ---- storing -----------------------------------------------------------------------------------
+
+void TestTiming::provisionalStoreAndRevert() {
+    Rig r(JudgingMode::Round);
+    r.settings("80");
+    const qint64 first = r.ids[0], second = r.ids[1];
+    QVERIFY(r.database.exec("update PRF set FEHLER1UMLAUF = 4, ZEIT1UMLAUF = 70.5, ERGVISUMME = '555' "
+                            "where ID = :id",
+                            {{"id", first}}));
+    // A second starter with a better result, so the new result's rank is not trivially 1.
+    QVERIFY(
+        r.database.exec("update PRF set ZEIT1UMLAUF = 50, ERGVISUMME = '0001', BOOL_START = 0 where ID = :id",
+                        {{"id", second}}));
+    r.start()->Start1Click();
+    QSignalSpy changes(r.w(), &TfrmZeitmessung::feldGeaendert);
+    QVERIFY(r.select(second));
+    QVERIFY(r.select(first));
+    QCOMPARE(r.w()->dbedtKopf_nr->text(), QStringLiteral("7"));
+    QCOMPARE(r.w()->dbedtReiter->text(), QStringLiteral("Rider 0"));
+
+    r.round(63456);
+    QCOMPARE(r.w()->vorlaeufigID, first);
+    QCOMPARE(r.w()->altFehler, QStringLiteral("4"));
+    QCOMPARE(r.w()->altErgebnis, QStringLiteral("555"));
+    QCOMPARE(r.start()->edtZeit->text(), QStringLiteral("63.45"));
+    // A clear round: NULL faults, the time, no status, the mode's key; rank behind the 50 s.
+    QVERIFY(dbValue(r, first, "FEHLER1UMLAUF").isNull());
+    QCOMPARE(dbValue(r, first, "ZEIT1UMLAUF").toDouble(), 63.45);
+    QVERIFY(dbValue(r, first, "AUSGRUND").isNull());
+    const QString key = dbValue(r, first, "ERGVISUMME").toString();
+    QCOMPARE(key, r.start()->edtErgsumme->text());
+    QVERIFY(key.startsWith(QString(65, u'9')));
+    QCOMPARE(r.w()->edtRang->text(), QStringLiteral("2"));
+
+    QStringList fields;
+    for (const auto &c : changes)
+        fields << c.at(0).toString();
+    for (const char *f : {"dbedtKopf_nr", "edtZeit", "edtFehler", "labZeitfehler", "edtRang"})
+        QVERIFY2(fields.contains(QLatin1String(f)), f);
+
+    // Moving on without confirming gives the row its earlier values back.
+    QVERIFY(r.select(second));
+    QCOMPARE(dbValue(r, first, "FEHLER1UMLAUF").toDouble(), 4.0);
+    QCOMPARE(dbValue(r, first, "ZEIT1UMLAUF").toDouble(), 70.5);
+    QCOMPARE(dbValue(r, first, "ERGVISUMME").toString(), QStringLiteral("555"));
+    QCOMPARE(dbValue(r, second, "ZEIT1UMLAUF").toDouble(), 50.0);
+}
+
+void TestTiming::confirmStoresAndReadiesNextStarter() {
+    Rig r(JudgingMode::Round);
+    r.settings("60");
+    const qint64 first = r.ids[0];
+    QVERIFY(r.select(first));
+    r.w()->FormKeyDown(Qt::Key_F4, Qt::NoModifier);
+    r.round(61010);
+    QCOMPARE(r.w()->edtFehler->text(), QStringLiteral("4.50"));
+    r.w()->btnSpeichernClick();
+    QCOMPARE(dbValue(r, first, "FEHLER1UMLAUF").toDouble(), 4.5);
+    QCOMPARE(dbValue(r, first, "ZEIT1UMLAUF").toDouble(), 61.01);
+    QCOMPARE(dbValue(r, first, "BOOL_START").toInt(), 0);
+    QCOMPARE(r.w()->vorlaeufigID, 0);
+    QCOMPARE(r.w()->zustand, Bereit);
+    QCOMPARE(r.w()->edtZeit->text(), QStringLiteral("0.00"));
+    QCOMPARE(r.w()->btnStartAktiv->text(), QStringLiteral("Aktivieren"));
+    // The list is reloaded with the starter still to start on top.
+    QCOMPARE(r.start()->currentId(), r.ids[1]);
+    QCOMPARE(r.w()->dbedtKopf_nr->text(), QStringLiteral("8"));
+}
+
+void TestTiming::noStoreKeepsNoProvisionalRecord() {
+    Rig r(JudgingMode::NoStore);
+    r.settings("80");
+    QVERIFY(r.select(r.ids[0]));
+    r.round(42000);
+    QCOMPARE(r.w()->edtZeit->text(), QStringLiteral("42.00"));
+    QCOMPARE(r.w()->vorlaeufigID, 0);
+    QVERIFY(dbValue(r, r.ids[0], "ZEIT1UMLAUF").isNull());
+    QVERIFY(r.w()->edtRang->text().isEmpty());
+}
+
+void TestTiming::undoContinuesFromFirstStart() {
+    Rig r;
+    r.settings("80");
+    TfrmZeitmessung *w = r.w();
+    r.round(10000);
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("10.00"));
+    w->btnRueckgangigClick();
+    QCOMPARE(w->zustand, Laeuft);
+    QVERIFY(w->Timer1->isActive());
+    QVERIFY(w->btnRueckgangig->isHidden());
+    QVERIFY(!w->zielAktiv);
+    r.advance(5250);
+    w->Timer1Timer();
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("15.2"));
+    w->btnZielAktivClick();
+    w->btnZielClick();
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("15.25"));
+}
+
+// ---- countdown and jury ------------------------------------------------------------------------
+
+void TestTiming::countdownHaltContinueAndAutoStart() {
+    Rig r;
+    TfrmZeitmessung *w = r.w();
+    const qint64 pressed = r.clock.nowNs();
+    w->btnCountdownHaltClick();
+    QCOMPARE(w->countdownZustand, 1);
+    QVERIFY(w->TimerCountdown->isActive());
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("45"));
+    QVERIFY(!w->startAktiv); // the countdown starts the time even unarmed
+    for (int i = 0; i < 10; ++i) {
+        r.advance(1000);
+        w->TimerCountdownTimer();
+    }
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("35"));
+    w->btnCountdownHaltClick();
+    QCOMPARE(w->countdownZustand, 2);
+    QVERIFY(!w->TimerCountdown->isActive());
+    QVERIFY(!w->btnCountdownWeiter->isHidden());
+    QCOMPARE(TfrmZeitmessung::farbe(w->edtZeit), QStringLiteral("red"));
+    r.advance(20000);
+    w->btnCountdownHaltClick();
+    QCOMPARE(w->countdownZustand, 1);
+    QVERIFY(w->TimerCountdown->isActive());
+    int ticks = 0;
+    while (w->zustand == Bereit && ticks < 100) {
+        r.advance(1000);
+        w->TimerCountdownTimer();
+        ++ticks;
+    }
+    QCOMPARE(w->zustand, Laeuft);
+    QCOMPARE(w->startTicks - pressed, 65'000 * ms);
+    QCOMPARE(w->countdownZustand, 0);
+    QVERIFY(!w->TimerCountdown->isActive());
+    QCOMPARE(w->stgStart->item(w->stgStart->rowCount() - 2, 0)->text(), QString::number(w->startTicks));
+}
+
+void TestTiming::juryStopAndDeadTime() {
+    Rig r;
+    TfrmZeitmessung *w = r.w();
+    QCOMPARE(w->juryTotzeitTicks, 500 * ms);
+    w->btnCountdownHaltClick();
+    r.advance(300);
+    w->btnCountdownHaltClick(); // within the jury dead time: ignored
+    QCOMPARE(w->countdownZustand, 1);
+    r.advance(300);
+    w->btnCountdownHaltClick();
+    QCOMPARE(w->countdownZustand, 2);
+
+    w->Zuruecksetzen();
+    r.advance(1000);
+    w->btnStartClick();
+    r.advance(30000);
+    w->Timer1Timer();
+    w->btnCountdownHaltClick();
+    QCOMPARE(w->zustand, Jurystopp);
+    QCOMPARE(w->stgStop->item(w->stgStop->rowCount() - 2, 0)->text(), QString::number(r.clock.nowNs()));
+    r.advance(12340);
+    w->btnCountdownHaltClick();
+    QCOMPARE(w->juryPause, 12.3);
+    r.advance(5000);
+    w->Timer1Timer();
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("35.0"));
+    // In the finish nothing happens.
+    w->btnZielClick();
+    r.advance(1000);
+    w->btnCountdownHaltClick();
+    QCOMPARE(w->zustand, ImZiel);
+}
+
+// ---- faults, refusals, statuses ----------------------------------------------------------------
+
+void TestTiming::faultsAndRefusals_data() {
+    QTest::addColumn<QString>("refusalSetting");
+    QTest::addColumn<QString>("afterTwoRefusals");
+    QTest::newRow("setting 4") << "4"
+                               << "12";
+    QTest::newRow("setting 3") << "3"
+                               << "9";
+    QTest::newRow("not a number") << "x"
+                                  << "8";
+}
+
+void TestTiming::faultsAndRefusals() {
+    QFETCH(QString, refusalSetting);
+    QFETCH(QString, afterTwoRefusals);
+    Rig r;
+    TfrmZeitmessung *w = r.w();
+    r.uhr()->edtVerweigern->setText(refusalSetting);
+    w->btnStartClick();
+    w->FormKeyDown(Qt::Key_Minus, Qt::KeypadModifier);
+    QCOMPARE(w->labelVerweigerung->text(), QStringLiteral("1. Verweigerung"));
+    w->FormKeyDown(Qt::Key_F3, Qt::NoModifier);
+    QCOMPARE(w->labelVerweigerung->text(), QStringLiteral("2. Verweigerung"));
+    QCOMPARE(w->edtFehler->text(), afterTwoRefusals);
+
+    // Two knock-downs and one refusal at 4 and 4 make 12; removing the refusal leaves 8.
+    w->Zuruecksetzen();
+    r.uhr()->edtVerweigern->setText("4");
+    w->btnStartClick();
+    w->FormKeyDown(Qt::Key_F4, Qt::NoModifier);
+    w->FormKeyDown(Qt::Key_Plus, Qt::KeypadModifier);
+    w->FormKeyDown(Qt::Key_F3, Qt::NoModifier);
+    QCOMPARE(w->fehlerpunkte, 12.0f);
+    w->edtRang->setText("3");
+    w->FormKeyDown(Qt::Key_F3, Qt::ControlModifier);
+    QCOMPARE(w->fehlerpunkte, 8.0f);
+    QCOMPARE(w->edtFehler->text(), QStringLiteral("8"));
+    QCOMPARE(w->labelVerweigerung->text(), QStringLiteral(" "));
+    QVERIFY(w->edtRang->text().isEmpty());
+    w->FormKeyDown(Qt::Key_F4, Qt::ControlModifier);
+    QCOMPARE(w->fehlerpunkte, 4.0f);
+    w->FormKeyDown(Qt::Key_F3, Qt::ControlModifier); // nothing left to remove: stays at 0
+    QCOMPARE(w->verweigerungen, 0);
+}
+
+void TestTiming::thirdRefusal_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Yes") << true;
+    QTest::newRow("No") << false;
+}
+
+void TestTiming::thirdRefusal() {
+    QFETCH(bool, yes);
+    Rig r(JudgingMode::Round);
+    r.settings("80");
+    const qint64 id = r.ids[0];
+    QVERIFY(r.select(id));
+    TfrmZeitmessung *w = r.w();
+    w->btnStartClick();
+    w->verweigerung();
+    w->verweigerung();
+    dialogs::clear();
+    dialogs::queueAnswer(yes ? QMessageBox::Yes : QMessageBox::No);
+    w->verweigerung();
+    QCOMPARE(dialogs::shownTexts(), QStringList{"Wirklich Ausgeschieden?"});
+    QCOMPARE(dialogs::shown().first().title, QStringLiteral("Ausscheiden"));
+    if (yes) {
+        QCOMPARE(w->zustand, Bereit);
+        QCOMPARE(dbValue(r, id, "AUSGRUND").toInt(), 1);
+        QCOMPARE(dbValue(r, id, "BOOL_START").toInt(), -1);
+        QVERIFY(dbValue(r, id, "ZEIT1UMLAUF").isNull());
+    } else {
+        QCOMPARE(w->verweigerungen, 2);
+        QCOMPARE(w->fehlerpunkte, 12.0f);
+        QVERIFY(w->Timer1->isActive());
+        QCOMPARE(w->zustand, Laeuft);
+        QVERIFY(dbValue(r, id, "AUSGRUND").isNull());
+    }
+}
+
+void TestTiming::eliminatedInRound() {
+    Rig r(JudgingMode::Round);
+    const qint64 id = r.ids[0];
+    QVERIFY(r.database.exec(
+        "update PRF set FEHLER1UMLAUF = 4, ZEIT1UMLAUF = 65, ERGVISUMME = '77', BOOL_START = 0 "
+        "where ID = :id",
+        {{"id", id}}));
+    r.start()->Start1Click();
+    QVERIFY(r.select(id));
+    TfrmZeitmessung *w = r.w();
+    w->btnStartClick();
+    dialogs::queueAnswer(QMessageBox::No);
+    w->FormKeyDown(Qt::Key_F8, Qt::NoModifier);
+    QVERIFY(w->Timer1->isActive());
+    QCOMPARE(w->zustand, Laeuft);
+    QCOMPARE(dbValue(r, id, "FEHLER1UMLAUF").toDouble(), 4.0);
+
+    dialogs::queueAnswer(QMessageBox::Yes);
+    w->FormKeyDown(Qt::Key_F8, Qt::NoModifier);
+    QCOMPARE(dialogs::shownTexts().last(), QStringLiteral("Wirklich Ausgeschieden?"));
+    QCOMPARE(dbValue(r, id, "AUSGRUND").toInt(), 1);
+    QCOMPARE(dbValue(r, id, "BOOL_START").toInt(), -1);
+    QVERIFY(dbValue(r, id, "FEHLER1UMLAUF").isNull());
+    QVERIFY(dbValue(r, id, "ZEIT1UMLAUF").isNull());
+    QVERIFY(dbValue(r, id, "ERGVISUMME").isNull());
+    QCOMPARE(w->zustand, Bereit);
+    QVERIFY(!w->Timer1->isActive());
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("0.00"));
+}
+
+void TestTiming::didNotStartInSecondJumpOff() {
+    Rig r(JudgingMode::SecondJumpOff);
+    const qint64 id = r.ids[0];
+    QVERIFY(r.select(id));
+    TfrmZeitmessung *w = r.w();
+    w->btnStartClick();
+    r.advance(2000);
+    dialogs::clear();
+    w->FormKeyDown(Qt::Key_F10, Qt::NoModifier);
+    QVERIFY(dialogs::shownTexts().isEmpty());
+    QCOMPARE(dbValue(r, id, "STECHEN").toInt(), 10);
+    QCOMPARE(dbValue(r, id, "ZEIT2STECHEN").toDouble(), 0.0);
+    QVERIFY(dbValue(r, id, "FEHLER2STECHEN").isNull());
+    QVERIFY(!dbValue(r, id, "ERGVISUMME").toString().isEmpty());
+    // No reset: the round still stands as it was.
+    QCOMPARE(w->zustand, Laeuft);
+    QVERIFY(w->Timer1->isActive());
+}
+
+void TestTiming::penaltySecondsAfterFinish() {
+    Rig r;
+    r.settings("64");
+    TfrmZeitmessung *w = r.w();
+    r.round(63450);
+    QCOMPARE(w->labZeitfehler->text(), QStringLiteral("0.00"));
+    w->edtRang->setText("1");
+    w->FormKeyDown(Qt::Key_F2, Qt::NoModifier);
+    QCOMPARE(w->labStrafsec->text(), QStringLiteral("2"));
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("65.45"));
+    QCOMPARE(w->labZeitfehler->text(), QStringLiteral("0.50"));
+    QVERIFY(w->edtRang->text().isEmpty());
+    w->FormKeyDown(Qt::Key_F2, Qt::ControlModifier);
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("63.45"));
+    QCOMPARE(w->labZeitfehler->text(), QStringLiteral("0.00"));
+}
+
+// ---- second phase ------------------------------------------------------------------------------
+
+void TestTiming::secondPhase() {
+    Rig r(JudgingMode::TwoPhases);
+    r.settings("50");
+    r.uhr()->edt2PhaseEZ->setText("15");
+    r.uhr()->FormCreate();
+    QVERIFY(r.w()->labEinstellungen->text().contains(QStringLiteral("2.Ph.: 15  (0.25/1)")));
+    const qint64 id = r.ids[0];
+    QVERIFY(r.select(id));
+    TfrmZeitmessung *w = r.w();
+    r.round(40000);
+    QCOMPARE(w->phase, 1);
+    QVERIFY(!w->btn2tePhase->isHidden());
+    QCOMPARE(TfrmZeitmessung::farbe(w->btn2tePhase), QStringLiteral("blue"));
+    QCOMPARE(dbValue(r, id, "ZEIT1UMLAUF").toDouble(), 40.0);
+
+    w->btn2tePhaseClick();
+    QCOMPARE(w->phase, 2);
+    QCOMPARE(w->zustand, Laeuft);
+    QCOMPARE(w->startTicks, w->zielTicks);
+    QCOMPARE(r.start()->edtZeit->text(), QStringLiteral("40.00"));
+    r.advance(20000);
+    w->Timer1Timer();
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("20.0"));
+    w->btnZielAktivClick();
+    w->btnZielClick();
+    // 20 s against 15 s allowed in the second phase: 5 started seconds at 0.25.
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("20.00"));
+    QCOMPARE(w->labZeitfehler->text(), QStringLiteral("1.25"));
+    QCOMPARE(r.start()->edtZeit2Pase->text(), QStringLiteral("20"));
+    QCOMPARE(r.start()->edtFehler2Phase->text(), QStringLiteral("1.25"));
+    w->btnSpeichernClick();
+    QCOMPARE(dbValue(r, id, "ZEIT1UMLAUF").toDouble(), 40.0);
+    QCOMPARE(dbValue(r, id, "ZEIT1STECHEN").toDouble(), 20.0);
+    QCOMPARE(dbValue(r, id, "FEHLER1STECHEN").toDouble(), 1.25);
+    QCOMPARE(w->phase, 0);
+
+    // "Amerikanisch": the second phase waits for its own start.
+    QVERIFY(r.select(r.ids[1]));
+    w->cb2PhasePause->setChecked(true);
+    r.round(30000);
+    w->btn2tePhaseClick();
+    QCOMPARE(w->phase, 2);
+    QCOMPARE(w->zustand, Bereit);
+    QVERIFY(!w->Timer1->isActive());
+    QCOMPARE(TfrmZeitmessung::farbe(w->btnStartAktiv), QStringLiteral("blue"));
+}
+
+void TestTiming::startSecondsBack() {
+    Rig r;
+    TfrmZeitmessung *w = r.w();
+    w->edtZeit->setText("12.5");
+    const qint64 now = r.clock.nowNs();
+    w->FormKeyDown(Qt::Key_F1, Qt::ControlModifier);
+    QCOMPARE(w->zustand, Laeuft);
+    QCOMPARE(w->startTicks, now - 12'500 * ms);
+    QCOMPARE(w->stgStart->item(w->stgStart->rowCount() - 2, 0)->text(), QString::number(now));
+    w->Timer1Timer();
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("12.5"));
+
+    w->Zuruecksetzen();
+    w->edtZeit->setText("abc");
+    w->FormKeyDown(Qt::Key_F1, Qt::ControlModifier);
+    QCOMPARE(w->zustand, Bereit);
+    QCOMPARE(w->startTicks, 0);
+    QCOMPARE(dialogs::shown().last().kind, QStringLiteral("error"));
+}
+
+// ---- impulse log -------------------------------------------------------------------------------
+
+void TestTiming::logFileLines() {
+    Rig r(JudgingMode::NoStore);
+    r.settings("80");
+    TfrmZeitmessung *w = r.w();
+    // The creation's entries: the first with a colon before the milliseconds, the second with
+    // the comma the first write leaves behind.
+    const QRegularExpression colon(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d$"));
+    const QRegularExpression comma(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d,\\d\\d\\d$"));
+    QVERIFY(colon.match(w->stgStart->item(0, 2)->text()).hasMatch());
+    QVERIFY(comma.match(w->stgStop->item(0, 2)->text()).hasMatch());
+    QCOMPARE(w->stgStart->rowCount(), 2);
+
+    const QString path = r.start()->logFilePath;
+    QVERIFY(QFile::exists(path));
+    QFile before(path);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray header = before.readAll();
+    before.close();
+
+    QVERIFY(r.select(r.ids[0]));
+    w->tagesbasis = 10.0 / 24.0;
+    w->zaehlerbasis = double(r.clock.nowNs()) / 1e9;
+    const qint64 t0 = r.clock.nowNs();
+    r.advance(500);
+    w->btnStartClick();                                                               // 10:00:00,500
+    w->StopProtokollieren(QStringLiteral("Stopline"), QString(), t0 + 1'234'567'891); // not armed
+    r.advance(30000);
+    w->btnCountdownHaltClick(); // jury stop 10:00:30,500
+    r.advance(2000);
+    w->btnCountdownHaltClick();                                           // restart 10:00:32,500
+    w->btnZielClick(TfrmZeitmessung::quelleLeitung, t0 + 64'256'780'000); // 10:01:04,25678
+
+    QFile after(path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    const QByteArray all = after.readAll();
+    QVERIFY(all.startsWith(header));
+    const QByteArray expected = win1252::encode(QStringLiteral("\nStartline\t7\t'10:00:00,500\t*."
+                                                               "\nStopline\t7\t'10:00:01,23456\t"
+                                                               "\nJuryStop\t7\t'10:00:30,500\tJ*"
+                                                               "\nJuryStart\t7\t'10:00:32,500\tJ*"
+                                                               "\nStopline\t7\t'10:01:04,25678\t*\t'61.75"));
+    QCOMPARE(all.mid(header.size()), expected);
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("61.75"));
+    QCOMPARE(w->stgStop->item(w->stgStop->rowCount() - 2, 2)->text(), QStringLiteral("10:01:04,256"));
+
+    // Shown stop list: each entry with the time it would give as finish now, that is with
+    // the 2 s of jury stop taken off (0.7 s after the start - 2.0 s).
+    w->sbtnStopClick();
+    QVERIFY(!w->stgStop->isHidden());
+    QCOMPARE(w->stgStop->item(1, 1)->text(), QStringLiteral("-1.30"));
+    QCOMPARE(w->stgStop->item(3, 1)->text(), QStringLiteral("61.70"));
+    QVERIFY(w->stgStop->item(3, 0)->isSelected());
+}
+
+void TestTiming::timeOfDayTexts_data() {
+    QTest::addColumn<qint64>("offsetNs");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("extra");
+    QTest::newRow("whole ms") << qint64(500'000'000) << "HH:NN:SS,ZZZ"
+                              << "10:00:00,500"
+                              << "";
+    QTest::newRow("one extra digit") << qint64(1'234'400'000) << "HH:NN:SS,ZZZ"
+                                     << "10:00:01,234"
+                                     << "4";
+    QTest::newRow("two extra digits") << qint64(3'723'456'780'000) << "HH:NN:SS:ZZZ"
+                                      << "11:02:03:456"
+                                      << "78";
+    QTest::newRow("across midnight") << qint64(14 * 3600 * 1'000'000'000LL + 5'000'000) << "HH:NN:SS,ZZZ"
+                                     << "00:00:00,005"
+                                     << "";
+}
+
+void TestTiming::timeOfDayTexts() {
+    QFETCH(qint64, offsetNs);
+    QFETCH(QString, format);
+    QFETCH(QString, text);
+    QFETCH(QString, extra);
+    const qint64 base = 7'000'000'000'000;
+    const timing::TimeOfDay t =
+        timing::timeOfDay(10.0 / 24.0, double(base) / 1e9, base + offsetNs, 1'000'000'000, format);
+    QCOMPARE(t.text, text);
+    QCOMPARE(t.extraDigits, extra);
+}
+
+// ---- settings ----------------------------------------------------------------------------------
+
+void TestTiming::settingsOkRecomputes() {
+    Rig r;
+    TfrmUhrEinstellungen *uhr = r.uhr();
+    r.settings("0");
+    QCOMPARE(r.w()->labEinstellungen->text(), QStringLiteral("EZ: 0  (0.25/1)"));
+    QCOMPARE(r.w()->labEinstellungen->palette().color(QPalette::Window), QColor(Qt::red));
+    r.settings("60");
+    QCOMPARE(r.w()->labEinstellungen->text(), QStringLiteral("EZ: 60  (0.25/1)"));
+    QVERIFY(r.w()->labEinstellungen->palette().color(QPalette::Window) != QColor(Qt::red));
+
+    TfrmZeitmessung *w = r.w();
+    r.round(65200);
+    QCOMPARE(w->labZeitfehler->text(), QStringLiteral("1.50"));
+    QCOMPARE(TfrmZeitmessung::farbe(w->edtZeit), QStringLiteral("red"));
+    w->edtRang->setText("4");
+    w->btnStartAktivClick(); // armed for the next starter: OK must not touch it
+    uhr->edtErlaubteZeit->setText("70");
+    uhr->edtTotJury->setText("1.5");
+    uhr->Button1Click();
+    QCOMPARE(w->labZeitfehler->text(), QStringLiteral("0.00"));
+    QCOMPARE(w->edtFehler->text(), QStringLiteral("0.00"));
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("65.20"));
+    QCOMPARE(TfrmZeitmessung::farbe(w->edtZeit), QStringLiteral("black"));
+    QCOMPARE(w->zustand, ImZiel);
+    QVERIFY(w->startAktiv);
+    QCOMPARE(TfrmZeitmessung::farbe(w->PanelStart), QStringLiteral("green"));
+    QVERIFY(w->edtRang->text().isEmpty());
+    QVERIFY(!uhr->uebernahmeLaeuft);
+    QCOMPARE(w->juryTotzeitTicks, 1500 * ms);
+    QCOMPARE(uhr->erlaubteZeit, 70);
+
+    // The strict check reports a text that is no whole number.
+    uhr->edtErlaubteZeit->setText("7x");
+    uhr->Button1Click();
+    QCOMPARE(dialogs::shown().last().kind, QStringLiteral("error"));
+    QVERIFY(!uhr->uebernahmeLaeuft);
+}
+
+void TestTiming::settingsRefuseZeroDivisor() {
+    Rig r;
+    r.settings("60", "0.25", "4");
+    QCOMPARE(r.uhr()->proZeit, 4);
+    dialogs::clear();
+    r.uhr()->edtProZeit->setText("0");
+    r.uhr()->Button1Click();
+    QCOMPARE(r.uhr()->proZeit, 4);
+    QCOMPARE(r.uhr()->edtProZeit->text(), QStringLiteral("4"));
+    QCOMPARE(dialogs::shown().size(), 1);
+    QCOMPARE(dialogs::shown().first().kind, QStringLiteral("warning"));
+    QCOMPARE(r.w()->ZeitfehlerBerechnen(65.2f), 0.5f);
+}
+
+void TestTiming::armingFromMainWindowKeys() {
+    Rig r;
+    TfrmZeitmessung *w = r.w();
+    QVERIFY(r.start()->FormKeyDown(Qt::Key_F11, Qt::NoModifier));
+    QVERIFY(w->startAktiv);
+    QCOMPARE(w->btnStartAktiv->text(), QStringLiteral("Passiv"));
+    QCOMPARE(TfrmZeitmessung::farbe(w->btnStart), QStringLiteral("blue"));
+    QCOMPARE(TfrmZeitmessung::farbe(w->PanelStart), QStringLiteral("green"));
+    QVERIFY(r.start()->FormKeyDown(Qt::Key_F12, Qt::NoModifier));
+    QVERIFY(w->zielAktiv);
+    w->FormKeyDown(Qt::Key_F11, Qt::NoModifier);
+    QVERIFY(!w->startAktiv);
+    QCOMPARE(w->btnStartAktiv->text(), QStringLiteral("Active"));
+    // Escape resets everything, arming included.
+    w->FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
+    QVERIFY(!w->zielAktiv);
+    QCOMPARE(w->btnZielAktiv->text(), QStringLiteral("Aktivieren"));
+}
+
+QTEST_MAIN(TestTiming)
+#include "tst_timing.moc"
