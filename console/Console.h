@@ -4,10 +4,15 @@
 
 class Clock;
 class IniFile;
+class TdmImport;
 class TfrmGridausehen;
+class TfrmMannschaft;
 class TfrmPunkterechner;
+class TfrmSerielleSchnitt;
 class TfrmStart;
 class TfrmStecheneinstellen;
+class TfrmTeilnehmer_einfugen;
+class TfrmTeilnehmer_entfernen;
 class TfrmUebernahme;
 class TfrmUhrEinstellungen;
 class TfrmWertnote_eingeben;
@@ -41,11 +46,16 @@ public:
     // The windows, in the order they are created. A window of a later stage of the console is
     // null until it exists.
     TfrmStart *frmStart = nullptr;
+    TdmImport *dmImport = nullptr;
+    TfrmMannschaft *frmMannschaft = nullptr;
     TfrmStecheneinstellen *frmStecheneinstellen = nullptr;
+    TfrmTeilnehmer_einfugen *frmTeilnehmer_einfugen = nullptr;
+    TfrmTeilnehmer_entfernen *frmTeilnehmer_entfernen = nullptr;
     TfrmUebernahme *frmUebernahme = nullptr;
     TfrmZeitmessung *frmZeitmessung = nullptr;
     TfrmWertnote_eingeben *frmWertnote_eingeben = nullptr;
     TfrmUhrEinstellungen *frmUhrEinstellungen = nullptr;
+    TfrmSerielleSchnitt *frmSerielleSchnitt = nullptr;
     TfrmPunkterechner *frmPunkterechner = nullptr;
     TfrmGridausehen *frmGridausehen = nullptr;
 

@@ -16,6 +16,7 @@
 #include "console/aids/TfrmPunkterechner.h"
 #include "console/exchange/TfrmUebernahme.h"
 #include "console/ranking/ResultKey.h"
+#include "console/timing/TfrmSerielleSchnitt.h"
 #include "console/timing/TfrmUhrEinstellungen.h"
 #include "console/timing/TfrmZeitmessung.h"
 
@@ -225,7 +226,16 @@ void TfrmStart::buildMenu() {
     connect(Start1, &QAction::triggered, this, [this] { Start1Click(); });
     connect(Dressur1, &QAction::triggered, this, &TfrmStart::Dressur1Click);
     connect(EinstellungGrid1, &QAction::triggered, this, &TfrmStart::EinstellungGrid1Click);
+    connect(Schnittstelle1, &QAction::triggered, this,
+            [this] { dialogs::exec(m_console->frmSerielleSchnitt); });
     connect(btnSpeichern, &QPushButton::clicked, this, [this] { btnSpeichernClick(); });
+    connect(Export1, &QAction::triggered, this, &TfrmStart::Export1Click);
+    connect(Einfuegen1, &QAction::triggered, this, &TfrmStart::Einfuegen1Click);
+    connect(Entfernen1, &QAction::triggered, this, &TfrmStart::Entfernen1Click);
+    connect(Mannschaftsrangierung1, &QAction::triggered, this, &TfrmStart::Mannschaftsrangierung1Click);
+    connect(Nationenpreis1, &QAction::triggered, this, [this] { Nationenpreis1Click(); });
+    connect(Suche1, &QAction::triggered, this, &TfrmStart::Suche1Click);
+    dragAndDropEinrichten();
 }
 
 int TfrmStart::prfNr() const {
@@ -343,6 +353,8 @@ void TfrmStart::DataSource1DataChange() {
     TfrmZeitmessung *timing = m_console->frmZeitmessung;
     if (timing && timing->vorlaeufigID > 0)
         vorlaeufigZuruecknehmen();
+    if (timing)
+        timing->starterAnzeigen();
     if (wertung == ranking::JudgingMode::NoStore || currentRow() < 0)
         return;
     auto text = [this](const QString &field) {
@@ -380,11 +392,23 @@ bool TfrmStart::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         statusTaste(key);
         return true;
     case Qt::Key_Insert:
+        Einfuegen1Click();
+        return true;
     case Qt::Key_Delete:
+        Entfernen1Click();
+        return true;
     case Qt::Key_F11:
     case Qt::Key_F12:
-        // The windows these keys open come with their own stage of the console.
-        return false;
+        // Arm the start or finish from here too; the timing window comes to the front.
+        if (TfrmZeitmessung *timing = m_console->frmZeitmessung) {
+            timing->show();
+            timing->raise();
+            if (key == Qt::Key_F11)
+                timing->btnStartAktivClick();
+            else
+                timing->btnZielAktivClick();
+        }
+        return true;
     default:
         return false;
     }

@@ -115,6 +115,29 @@ public:
     // Writes the values a provisional timing result replaced back into its row.
     bool vorlaeufigZuruecknehmen();
 
+    // ---- start order, teams and search
+    // Moves the starter at list position from to position to (both 1-based) and numbers the
+    // starters still to start 1, 2, 3, ... in the new order. False when nothing was written.
+    bool MoveStarter(int from, int to);
+    // Drag and drop in the grid: a press remembers the row, a drop on another row moves it.
+    void DBGrid1StartDrag(int gridRow);
+    bool DBGrid1DragOver(QObject *source) const;
+    void DBGrid1DragDrop(int gridRow);
+    void Export1Click();
+    void Einfuegen1Click();
+    void Entfernen1Click();
+    void Mannschaftsrangierung1Click();
+    bool Nationenpreis1Click();
+    void Suche1Click();
+    // Makes the first row whose head number begins with the text the current row.
+    bool KopfnummerSuchen(const QString &text);
+    class FindDialog *frmSuche = nullptr;
+    // Lets the grid's rows be dragged (called once while the window is built).
+    void dragAndDropEinrichten();
+    int dragGridRow = -1;
+    int dragListPosition = 0;
+    // ---- end of start order
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

@@ -22,6 +22,8 @@ using Fixture = ConsoleFixture;
 
 // The judging-mode and result-storage cases live in tst_modes.cpp.
 QObject *createModesTest();
+// Start order, jump-off setup, team ranking and search: tst_order.cpp.
+QObject *createOrderTest();
 
 class TestCompetition : public QObject {
     Q_OBJECT
@@ -260,6 +262,8 @@ int main(int argc, char *argv[]) {
     failed += QTest::qExec(&competition, argc, argv);
     std::unique_ptr<QObject> modes(createModesTest());
     failed += QTest::qExec(modes.get(), argc, argv);
+    std::unique_ptr<QObject> order(createOrderTest());
+    failed += QTest::qExec(order.get(), argc, argv);
     return failed;
 }
 
