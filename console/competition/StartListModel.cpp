@@ -53,6 +53,20 @@ QVariant trimmed(QVariant v) {
 
 } // namespace
 
+QStringList StartListModel::fieldNames(const QSqlQuery &query, const QString &sql) {
+    // The driver builds a record with one catalogue query per column; the names of a statement
+    // never change, so they are asked for once.
+    const auto cached = m_namesOf.constFind(sql);
+    if (cached != m_namesOf.cend())
+        return *cached;
+    QStringList names;
+    const QSqlRecord record = query.record();
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i).toUpper();
+    m_namesOf.insert(sql, names);
+    return names;
+}
+
 bool StartListModel::load(QSqlDatabase database, const QString &listSql, const QString &rankSql,
                           QString *error) {
     beginResetModel();
@@ -71,13 +85,11 @@ bool StartListModel::load(QSqlDatabase database, const QString &listSql, const Q
         if (!ranks.exec(rankSql)) {
             failure = db::engineText(ranks.lastError());
         } else {
-            const QSqlRecord record = ranks.record();
-            const int idColumn = record.indexOf(QStringLiteral("ID"));
-            for (int i = 0; i < record.count(); ++i)
-                rankFields << record.fieldName(i).toUpper();
+            rankFields = fieldNames(ranks, rankSql);
+            const int idColumn = int(rankFields.indexOf(QStringLiteral("ID")));
             while (ranks.next()) {
-                QVector<QVariant> values(record.count());
-                for (int i = 0; i < record.count(); ++i)
+                QVector<QVariant> values(rankFields.size());
+                for (int i = 0; i < rankFields.size(); ++i)
                     values[i] = trimmed(ranks.value(i));
                 rankOf.insert(ranks.value(idColumn).toLongLong(), values);
             }
@@ -91,23 +103,22 @@ bool StartListModel::load(QSqlDatabase database, const QString &listSql, const Q
         if (failure.isEmpty() && !list.exec(listSql))
             failure = db::engineText(list.lastError());
         if (failure.isEmpty()) {
-            const QSqlRecord record = list.record();
-            for (int i = 0; i < record.count(); ++i)
-                m_fields << record.fieldName(i).toUpper();
-            m_fields << rankFields;
+            const QStringList listFields = fieldNames(list, listSql);
+            const int listCount = int(listFields.size());
+            m_fields = listFields + rankFields;
             for (int i = 0; i < m_fields.size(); ++i)
                 if (!m_columnOf.contains(m_fields[i]))
                     m_columnOf.insert(m_fields[i], i + 1);
-            const int idColumn = record.indexOf(QStringLiteral("ID"));
+            const int idColumn = int(listFields.indexOf(QStringLiteral("ID")));
             const QVector<QVariant> noRank(rankFields.size());
             while (list.next()) {
                 QVector<QVariant> row(m_fields.size());
-                for (int i = 0; i < record.count(); ++i)
+                for (int i = 0; i < listCount; ++i)
                     row[i] = trimmed(list.value(i));
                 const auto found = rankOf.constFind(list.value(idColumn).toLongLong());
                 const QVector<QVariant> &rank = found == rankOf.cend() ? noRank : *found;
                 for (int i = 0; i < rank.size(); ++i)
-                    row[record.count() + i] = rank[i];
+                    row[listCount + i] = rank[i];
                 m_rows.append(row);
             }
             if (list.lastError().isValid())

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QVector>
 
@@ -40,6 +41,8 @@ public:
     static QString displayText(const QVariant &value, const QString &format);
 
 private:
+    QStringList fieldNames(const QSqlQuery &query, const QString &sql);
+    QHash<QString, QStringList> m_namesOf;
     QStringList m_fields;
     QHash<QString, int> m_columnOf;
     QHash<QString, QString> m_titles;
