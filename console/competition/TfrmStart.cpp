@@ -72,8 +72,9 @@ TfrmStart::TfrmStart(Console *console) : m_console(console) {
                 if (current.row() != previous.row())
                     DataSource1DataChange();
             });
+    // A reload resets the grid's columns; the arrangement in force is put back each time.
     connect(IBQueryStart, &QAbstractItemModel::modelReset, this,
-            [this] { gridlayout::apply(DBGrid1, IBQueryStart, gridlayout::defaults()); });
+            [this] { gridlayout::apply(DBGrid1, IBQueryStart, m_layout); });
 
     buildEntryPanel();
     auto *central = new QWidget(this);
@@ -282,8 +283,8 @@ bool TfrmStart::refreshList() {
 
 bool TfrmStart::reloadList(const QString &orderLine, bool withLogFile) {
     QString error;
-    IBQueryStart->clear();
     if (!connectDatabase(&error)) {
+        IBQueryStart->clear();
         showError(error);
         return false;
     }

@@ -51,7 +51,7 @@ TfrmUhrEinstellungen::TfrmUhrEinstellungen(Console *console)
         return form;
     };
     QFormLayout *rounds = group(
-        QStringLiteral("EZ für Umlauf, 2. Umlauf, 1.Stechen\n2.Stechen, 3. Stechen , Stilspringen usw"));
+        QStringLiteral("EZ für Umlauf, 2. Umlauf, 1.Stechen / 2.Stechen, 3. Stechen , Stilspringen usw"));
     rounds->addRow(QStringLiteral("Erlaubte Zeit"), edtErlaubteZeit);
     rounds->addRow(QStringLiteral("Strafp. pro Zeit"), edtStrafPunkte);
     rounds->addRow(QStringLiteral("/"), edtProZeit);

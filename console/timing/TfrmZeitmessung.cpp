@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -897,9 +898,17 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::KeyPress) {
+            // A key the focused control leaves alone travels on to its parents, and every one of
+            // them carries this filter: the key counts once, where it arrived first.
+            auto *target = qobject_cast<QWidget *>(watched);
+            if (m_erstesZiel && target && target != m_erstesZiel && target->isAncestorOf(m_erstesZiel))
+                return false;
+            m_erstesZiel = target;
             auto *key = static_cast<QKeyEvent *>(event);
             if (m_w->FormKeyDown(key->key(), key->modifiers()))
                 return true;
+        } else if (event->type() == QEvent::KeyRelease) {
+            m_erstesZiel = nullptr;
         } else if (event->type() == QEvent::FocusOut) {
             if (watched == m_w->edtFehler)
                 m_w->edtFehlerExit();
@@ -914,6 +923,8 @@ protected:
 
 private:
     TfrmZeitmessung *m_w;
+    // The control a key press arrived at first, until its key is released.
+    QPointer<QWidget> m_erstesZiel;
 };
 
 } // namespace

@@ -128,6 +128,9 @@ void TestModes::modeSwitch() {
     const QStringList fields = visibleFields(s);
     QCOMPARE(fields.mid(0, 6),
              QStringList({"RANG", "STARTNUM", "KOPFNR", "PFNAM", "NAME", layoutFirstResult}));
+    // The arrangement stays through later reloads.
+    QVERIFY(s->Start1Click());
+    QCOMPARE(visibleFields(s), fields);
     QCOMPARE(QStringList({uhr->edtStrafPunkte->text(), uhr->edtProZeit->text(), uhr->edtFehler->text(),
                           uhr->edtVerweigern->text()}),
              penalties);

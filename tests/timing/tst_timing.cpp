@@ -437,6 +437,16 @@ void TestTiming::faultsAndRefusals() {
     QCOMPARE(w->fehlerpunkte, 4.0f);
     w->FormKeyDown(Qt::Key_F3, Qt::ControlModifier); // nothing left to remove: stays at 0
     QCOMPARE(w->verweigerungen, 0);
+
+    // Typed on a button, a key the button leaves alone reaches its parents too; it still
+    // counts once.
+    w->Zuruecksetzen();
+    w->btnStartClick();
+    QTest::keyClick(w->btnZielAktiv, Qt::Key_F4);
+    QCOMPARE(w->fehlerpunkte, 4.0f);
+    QTest::keyClick(w->edtRang, Qt::Key_F3);
+    QCOMPARE(w->fehlerpunkte, 8.0f);
+    QCOMPARE(w->verweigerungen, 1);
 }
 
 void TestTiming::thirdRefusal_data() {
