@@ -35,12 +35,12 @@ bool writeTorisFile(const QString &path) {
     DBFHandle h = DBFCreate(QFile::encodeName(path).constData());
     if (!h)
         return false;
-    struct Spec {
+    struct FieldDef {
         const char *name;
         DBFFieldType type;
         int width, decimals;
     };
-    const Spec specs[] = {
+    const FieldDef fields[] = {
         {"PRNUM", FTString, 2, 0},    {"ABTEILUNG", FTString, 1, 0},   {"STARTNUM", FTString, 4, 0},
         {"KOPFNR", FTString, 4, 0},   {"PFNAM", FTString, 30, 0},      {"NAME", FTString, 30, 0},
         {"VNAME", FTString, 30, 0},   {"TEAM", FTString, 3, 0},        {"SBEREIT", FTString, 1, 0},
@@ -53,7 +53,7 @@ bool writeTorisFile(const QString &path) {
         {"STEXT", FTString, 30, 0},   {"MSPLATZ", FTDouble, 2, 0},     {"STARTDS", FTString, 5, 0},
         {"LISTABT", FTString, 1, 0},
     };
-    for (const Spec &s : specs)
+    for (const FieldDef &s : fields)
         DBFAddField(h, s.name, s.type, s.width, s.decimals);
     auto field = [&](const char *name) { return DBFGetFieldIndex(h, name); };
     for (int i = 0; i < starters; ++i) {
