@@ -506,11 +506,16 @@ void TfrmZeitmessung::btnZielClick(ImpulsQuelle quelle, qint64 ticks) {
         return;
     const bool speichern = s->wertung != ranking::JudgingMode::NoStore;
     if (speichern) {
-        vorlaeufigID = s->currentRow() >= 0 ? s->currentId() : 0;
-        altFehler = s->edtFehler->text();
-        altZeit = s->edtZeit->text();
-        altAusgrund = s->edtAusgrund->text();
-        altErgebnis = s->edtErgsumme->text();
+        const qint64 id = s->currentRow() >= 0 ? s->currentId() : 0;
+        // After an undo the fields hold the finish that was taken back; the row's values from
+        // before the round are already kept.
+        if (id == 0 || id != vorlaeufigID) {
+            altFehler = s->edtFehler->text();
+            altZeit = s->edtZeit->text();
+            altAusgrund = s->edtAusgrund->text();
+            altErgebnis = s->edtErgsumme->text();
+        }
+        vorlaeufigID = id;
         const QString fehler = numtext::general(numtext::toDouble(edtFehler->text(), 0));
         const QString zeit = numtext::general(numtext::toDouble(edtZeit->text(), 0));
         if (phase == 2) {
@@ -1070,6 +1075,9 @@ void TfrmZeitmessung::verweigerung() {
     }
     if (verweigerungen < 3)
         return;
+    // No resumes what was there: a finished or not yet started round keeps its time.
+    const bool lief = Timer1->isActive();
+    const QString zeitVorher = edtZeit->text();
     Timer1->stop();
     edtZeit->setText(QStringLiteral("ele."));
     if (dialogs::question(this, QStringLiteral("Ausscheiden"), QStringLiteral("Wirklich Ausgeschieden?")) ==
@@ -1083,7 +1091,10 @@ void TfrmZeitmessung::verweigerung() {
         Zuruecksetzen();
     } else {
         verweigerungen = 2;
-        Timer1->start();
+        if (lief)
+            Timer1->start();
+        else
+            edtZeit->setText(zeitVorher);
     }
 }
 
@@ -1111,6 +1122,9 @@ void TfrmZeitmessung::strafsekundenAendern(int delta) {
 }
 
 void TfrmZeitmessung::ausscheiden(int status) {
+    // No resumes what was there: a finished or not yet started round keeps its time.
+    const bool lief = Timer1->isActive();
+    const QString zeitVorher = edtZeit->text();
     Timer1->stop();
     const bool eliminiert = status == 1;
     edtZeit->setText(eliminiert ? QStringLiteral("ele.") : QStringLiteral("ret."));
@@ -1119,7 +1133,10 @@ void TfrmZeitmessung::ausscheiden(int status) {
                                     : dialogs::question(this, QStringLiteral("Aufgeben"),
                                                         QStringLiteral("Wirklich Aufgegeben?"));
     if (antwort != QMessageBox::Yes) {
-        Timer1->start();
+        if (lief)
+            Timer1->start();
+        else
+            edtZeit->setText(zeitVorher);
         return;
     }
     TfrmStart *s = m_console->frmStart;
@@ -1285,6 +1302,10 @@ void TfrmZeitmessung::btn2tePhaseClick() {
         setFarbe(btnStartAktiv, QStringLiteral("blue"));
         return;
     }
+    // The button stays shown all competition long; only a finished first phase has a finish
+    // reading for the second phase to count from.
+    if (zustand != ImZiel || phase != 1)
+        return;
     countdownZustand = 0;
     startTicks = zielTicks;
     zustand = Laeuft;

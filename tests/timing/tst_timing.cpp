@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -94,6 +95,12 @@ private slots:
     void settingsOkRecomputes();
     void settingsRefuseZeroDivisor();
     void armingFromMainWindowKeys();
+    void undoneFinishIsNotTheRowsEarlierResult();
+    void pickingAStarterLeavesTheKeysToTheTimingWindow();
+    void statusQuestionAnsweredNoAfterFinish_data();
+    void statusQuestionAnsweredNoAfterFinish();
+    void secondPhaseButtonOutsideItsMoment();
+    void armingFromMainWindowHandsOverTheKeys();
 };
 
 // ---- time faults -------------------------------------------------------------------------------
@@ -777,6 +784,146 @@ void TestTiming::armingFromMainWindowKeys() {
     w->FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
     QVERIFY(!w->zielAktiv);
     QCOMPARE(w->btnZielAktiv->text(), QStringLiteral("Aktivieren"));
+}
+
+// A finish taken back and taken again is still provisional: moving on restores what the row
+// held before the round, not the result of the finish that was undone.
+void TestTiming::undoneFinishIsNotTheRowsEarlierResult() {
+    Rig r(JudgingMode::Round);
+    r.settings("80");
+    const qint64 first = r.ids[0];
+    QVERIFY(r.database.exec("update PRF set FEHLER1UMLAUF = 4, ZEIT1UMLAUF = 70.5, ERGVISUMME = '555' "
+                            "where ID = :id",
+                            {{"id", first}}));
+    r.start()->Start1Click();
+    QVERIFY(r.select(first));
+    TfrmZeitmessung *w = r.w();
+    w->show();
+    QTest::mouseClick(w->btnStart, Qt::LeftButton);
+    r.advance(30000);
+    QTest::mouseClick(w->btnZiel, Qt::LeftButton);
+    QCOMPARE(dbValue(r, first, "ZEIT1UMLAUF").toDouble(), 30.0);
+    QTest::mouseClick(w->btnRueckgangig, Qt::LeftButton);
+    r.advance(33456);
+    QTest::mouseClick(w->btnZiel, Qt::LeftButton);
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("63.45"));
+    QCOMPARE(dbValue(r, first, "ZEIT1UMLAUF").toDouble(), 63.45);
+
+    QVERIFY(r.select(r.ids[1]));
+    QCOMPARE(dbValue(r, first, "FEHLER1UMLAUF").toDouble(), 4.0);
+    QCOMPARE(dbValue(r, first, "ZEIT1UMLAUF").toDouble(), 70.5);
+    QCOMPARE(dbValue(r, first, "ERGVISUMME").toString(), QStringLiteral("555"));
+}
+
+// A starter picked with the mouse in the competition list: the next F4 is the judges' call and
+// must reach the timing window, as the keys of the main window have no knock-down.
+void TestTiming::pickingAStarterLeavesTheKeysToTheTimingWindow() {
+    Rig r(JudgingMode::Round);
+    r.settings("80");
+    TfrmZeitmessung *w = r.w();
+    r.start()->show();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    r.start()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(r.start()));
+    QTableView *grid = r.start()->DBGrid1;
+    const QRect cell = grid->visualRect(r.start()->IBQueryStart->index(1, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(r.start()->currentId(), r.ids[1]);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+    QCOMPARE(w->fehlerpunkte, 4.0f);
+}
+
+// A late judges' call after the finish, answered No: the finished time stays as it was and
+// the confirmation stores it, not a time that ran on or a status word.
+void TestTiming::statusQuestionAnsweredNoAfterFinish_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("presses");
+    QTest::newRow("F8") << int(Qt::Key_F8) << 1;
+    QTest::newRow("F9") << int(Qt::Key_F9) << 1;
+    QTest::newRow("third refusal") << int(Qt::Key_F3) << 3;
+}
+
+void TestTiming::statusQuestionAnsweredNoAfterFinish() {
+    QFETCH(int, key);
+    QFETCH(int, presses);
+    Rig r(JudgingMode::Round);
+    r.settings("80");
+    const qint64 id = r.ids[0];
+    QVERIFY(r.select(id));
+    TfrmZeitmessung *w = r.w();
+    w->show();
+    QTest::mouseClick(w->btnStart, Qt::LeftButton);
+    r.advance(63456);
+    QTest::mouseClick(w->btnZiel, Qt::LeftButton);
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("63.45"));
+    dialogs::queueAnswer(QMessageBox::No);
+    for (int i = 0; i < presses; ++i)
+        QTest::keyClick(w->btnSpeichern, Qt::Key(key));
+    QCOMPARE(dialogs::shownTexts().filter(QStringLiteral("Wirklich")).size(), 1);
+    r.advance(5000);
+    // What the running-time refresh would do if it ran now.
+    if (w->Timer1->isActive())
+        w->Timer1Timer();
+    QCOMPARE(w->zustand, ImZiel);
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("63.45"));
+    QTest::mouseClick(w->btnSpeichern, Qt::LeftButton);
+    QCOMPARE(dbValue(r, id, "ZEIT1UMLAUF").toDouble(), 63.45);
+}
+
+// "2.Phase" stays on the window for the whole competition; pressed before a round or a second
+// time during the second phase it must not move the second phase's start.
+void TestTiming::secondPhaseButtonOutsideItsMoment() {
+    Rig r(JudgingMode::TwoPhases);
+    r.settings("50");
+    r.uhr()->edt2PhaseEZ->setText("40");
+    r.uhr()->FormCreate();
+    const qint64 id = r.ids[0];
+    QVERIFY(r.select(id));
+    TfrmZeitmessung *w = r.w();
+    w->show();
+    QTest::mouseClick(w->btn2tePhase, Qt::LeftButton);
+    QCOMPARE(w->zustand, Bereit);
+    QCOMPARE(w->phase, 0);
+    QVERIFY(!w->Timer1->isActive());
+
+    QTest::mouseClick(w->btnStart, Qt::LeftButton);
+    r.advance(30000);
+    QTest::mouseClick(w->btnZiel, Qt::LeftButton);
+    QTest::mouseClick(w->btn2tePhase, Qt::LeftButton);
+    QCOMPARE(w->phase, 2);
+    r.advance(10000);
+    w->Timer1Timer();
+    QTest::mouseClick(w->btn2tePhase, Qt::LeftButton);
+    r.advance(5000);
+    QTest::mouseClick(w->btnZiel, Qt::LeftButton);
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("15.00"));
+    QTest::mouseClick(w->btnSpeichern, Qt::LeftButton);
+    QCOMPARE(dbValue(r, id, "ZEIT1UMLAUF").toDouble(), 30.0);
+    QCOMPARE(dbValue(r, id, "ZEIT1STECHEN").toDouble(), 15.0);
+}
+
+// F12 typed in the competition window arms the finish; the knock-down called next must count.
+void TestTiming::armingFromMainWindowHandsOverTheKeys() {
+    Rig r(JudgingMode::Round);
+    r.settings("80");
+    TfrmZeitmessung *w = r.w();
+    r.start()->show();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    r.start()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(r.start()));
+    r.start()->DBGrid1->setFocus();
+    QTest::mouseClick(w->btnStart, Qt::LeftButton);
+    r.start()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(r.start()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
+    QVERIFY(w->zielAktiv);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+    QCOMPARE(w->fehlerpunkte, 4.0f);
 }
 
 QTEST_MAIN(TestTiming)
