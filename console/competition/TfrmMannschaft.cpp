@@ -94,6 +94,10 @@ TfrmMannschaft::~TfrmMannschaft() {
 
 bool TfrmMannschaft::FormActivate() {
     FormClose();
+    // An empty ranking selects no team, and a failed one reads nothing: neither may leave the
+    // riders of an earlier competition or database on show.
+    fill(IBQueryMannschaft, {}, teamColumns);
+    fill(IBQueryReiter, {}, riderColumns);
     QString error;
     IBDatabase1 = db::open(m_console->frmStart->databaseName, db::loginFrom(m_console->ini()), &error,
                            QStringLiteral("parcoura-mannschaft"));

@@ -77,6 +77,15 @@ TfrmStart::TfrmStart(Console *console) : m_console(console) {
             [this] { gridlayout::apply(DBGrid1, IBQueryStart, m_layout); });
 
     buildEntryPanel();
+    // A list without rows has no current row to transfer: the panel must not go on showing a
+    // starter (and results) that the list no longer holds.
+    connect(IBQueryStart, &QAbstractItemModel::modelReset, this, [this] {
+        if (IBQueryStart->rowCount() > 0)
+            return;
+        for (QLineEdit *e : {edtK_Nr, edtPferd, edtReiter, edtVerein, edtNation, edtFehler, edtZeit,
+                             edtAusgrund, edtErgsumme, edtFehler2Phase, edtZeit2Pase, edtAusStechen})
+            e->clear();
+    });
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
     layout->addWidget(DBGrid1, 1);
@@ -404,6 +413,8 @@ bool TfrmStart::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         if (TfrmZeitmessung *timing = m_console->frmZeitmessung) {
             timing->show();
             timing->raise();
+            // The judges' calls that follow are typed there.
+            timing->activateWindow();
             if (key == Qt::Key_F11)
                 timing->btnStartAktivClick();
             else
@@ -448,6 +459,12 @@ bool TfrmStart::eventFilter(QObject *watched, QEvent *event) {
             if (FormKeyDown(key->key(), key->modifiers()))
                 return true;
         }
+    } else if (event->type() == QEvent::MouseButtonRelease && watched == DBGrid1->viewport()) {
+        // After picking a starter the timekeeper's next key is a judges' call: the timing
+        // window takes the focus so that its keys work at once.
+        TfrmZeitmessung *timing = m_console->frmZeitmessung;
+        if (timing && timing->isVisible())
+            timing->activateWindow();
     }
     return QMainWindow::eventFilter(watched, event);
 }

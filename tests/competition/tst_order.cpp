@@ -51,6 +51,7 @@ private slots:
     void jumpOffSetup();
     void jumpOffSetupRefusesText();
     void teamRanking();
+    void teamRankingAfterCompetitionSwitch();
     void search();
 };
 
@@ -245,6 +246,52 @@ void TestOrder::teamRanking() {
     QVERIFY(m->IBQueryReiter->item(0, 0)->text() == "1" || m->IBQueryReiter->item(0, 0)->text() == "2");
     m->close();
     QVERIFY(!m->IBDatabase1.isOpen());
+}
+
+void TestOrder::teamRankingAfterCompetitionSwitch() {
+    ConsoleFixture f;
+    TestDatabase &d = f.database;
+    d.exec("insert into EINSTELLUNG (PRUEFUNG, ABT, MANNSCHAFT) values (1, 0, 1)");
+    for (int kopf : {1, 2}) {
+        const qint64 id = d.addStarter(1, 0, kopf, kopf, QStringLiteral("Pferd %1").arg(kopf), "R");
+        d.exec("update PRF set MANNSCHAFTNUMMER = 1, STEXT = 'Nord', FEHLER1UMLAUF = 0, ZEIT1UMLAUF = 70 "
+               "where ID = :id",
+               {{"id", id}});
+    }
+    d.addStarter(2, 0, 1, 21, "Ohne Team", "R");
+    QVERIFY(f.start()->Start1Click());
+    TfrmMannschaft *m = f.console->frmMannschaft;
+    f.start()->Mannschaftsrangierung1->trigger();
+    QCOMPARE(m->IBQueryReiter->rowCount(), 2);
+    m->close();
+
+    // The timekeeper goes on to competition 2, which has no teams.
+    dialogs::queueDialog([](QDialog *dialog) {
+        auto *w = qobject_cast<TfrmUebernahme *>(dialog);
+        if (!w)
+            return int(QDialog::Rejected);
+        w->FormActivate();
+        w->DBGrid1CellClick(1);
+        w->btnAuswahlClick();
+        return w->result();
+    });
+    f.start()->Import1->trigger();
+    QCOMPARE(f.console->frmUebernahme->prfNr(), 2);
+    f.start()->Mannschaftsrangierung1->trigger();
+    QCOMPARE(m->IBQueryMannschaft->rowCount(), 0);
+    QCOMPARE(m->IBQueryReiter->rowCount(), 0);
+    m->close();
+
+    // A ranking that cannot be read shows nothing of an earlier one.
+    d.exec("update EINSTELLUNG set PRUEFUNG = 1");
+    f.start()->Mannschaftsrangierung1->trigger();
+    QCOMPARE(m->IBQueryReiter->rowCount(), 2);
+    m->close();
+    f.start()->databaseName = f.home.filePath("fehlt.fdb");
+    f.start()->Mannschaftsrangierung1->trigger();
+    QCOMPARE(m->IBQueryMannschaft->rowCount(), 0);
+    QCOMPARE(m->IBQueryReiter->rowCount(), 0);
+    m->close();
 }
 
 void TestOrder::search() {

@@ -160,6 +160,7 @@ private slots:
     void failedInsertKeepsFields();
     void fetchAndSaveStarter();
     void removeStarter();
+    void removingLastStarterEmptiesEntryPanel();
     void keysOpenEntryWindows();
 };
 
@@ -729,6 +730,23 @@ void TestExchangeWindows::removeStarter() {
     r->show();
     QVERIFY(r->edtKopfNr->text().isEmpty());
     r->close();
+}
+
+void TestExchangeWindows::removingLastStarterEmptiesEntryPanel() {
+    ConsoleFixture f(6, 0);
+    f.database.addStarter(6, 0, 1, 12, "Äskulap", "Jürgen");
+    TfrmStart *s = f.start();
+    QVERIFY(s->wertungWaehlen(ranking::JudgingMode::Round));
+    QCOMPARE(s->edtPferd->text(), QStringLiteral("Äskulap"));
+    s->edtFehler->setText("4");
+    TfrmTeilnehmer_entfernen *r = f.console->frmTeilnehmer_entfernen;
+    r->show();
+    r->edtKopfNr->setText("12");
+    r->btnEntfernen->click();
+    QCOMPARE(s->rowCount(), 0);
+    // The panel shows no starter that the list no longer holds.
+    for (QLineEdit *e : {s->edtK_Nr, s->edtPferd, s->edtReiter, s->edtFehler, s->edtZeit, s->edtErgsumme})
+        QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
 }
 
 void TestExchangeWindows::keysOpenEntryWindows() {
