@@ -652,6 +652,40 @@ bool TfrmStart::zahlenPruefen() {
     return true;
 }
 
+bool TfrmStart::schluesselBilden() {
+    ranking::EntryFields in;
+    in.fault = edtFehler->text();
+    in.time = edtZeit->text();
+    in.status = edtAusgrund->text();
+    in.fault2 = edtFehler2Phase->text();
+    in.time2 = edtZeit2Pase->text();
+    in.status2 = edtAusStechen->text();
+    const QVariant f1 = currentValue(QStringLiteral("FEHLER1UMLAUF"));
+    const QVariant t1 = currentValue(QStringLiteral("ZEIT1UMLAUF"));
+    if (!f1.isNull())
+        in.firstRoundFaults = f1.toDouble();
+    if (!t1.isNull())
+        in.firstRoundTime = t1.toDouble();
+    if (m_console->frmUhrEinstellungen)
+        in.allowedTime = m_console->frmUhrEinstellungen->edtErlaubteZeit->text();
+    const ranking::KeyResult r = ranking::buildKey(wertung, in);
+    if (!r.ok()) {
+        showError(r.error);
+        return false;
+    }
+    if (r.fault)
+        edtFehler->setText(*r.fault);
+    if (r.time)
+        edtZeit->setText(*r.time);
+    if (r.fault2)
+        edtFehler2Phase->setText(*r.fault2);
+    if (r.time2)
+        edtZeit2Pase->setText(*r.time2);
+    if (r.key)
+        edtErgsumme->setText(*r.key);
+    return true;
+}
+
 bool TfrmStart::btnSpeichernClick() {
     using M = ranking::JudgingMode;
     // 1. The first comma becomes a point.
@@ -664,36 +698,8 @@ bool TfrmStart::btnSpeichernClick() {
     if (wertung != M::NoStore) {
         if (!zahlenPruefen())
             return false;
-        ranking::EntryFields in;
-        in.fault = edtFehler->text();
-        in.time = edtZeit->text();
-        in.status = edtAusgrund->text();
-        in.fault2 = edtFehler2Phase->text();
-        in.time2 = edtZeit2Pase->text();
-        in.status2 = edtAusStechen->text();
-        const QVariant f1 = currentValue(QStringLiteral("FEHLER1UMLAUF"));
-        const QVariant t1 = currentValue(QStringLiteral("ZEIT1UMLAUF"));
-        if (!f1.isNull())
-            in.firstRoundFaults = f1.toDouble();
-        if (!t1.isNull())
-            in.firstRoundTime = t1.toDouble();
-        if (m_console->frmUhrEinstellungen)
-            in.allowedTime = m_console->frmUhrEinstellungen->edtErlaubteZeit->text();
-        const ranking::KeyResult r = ranking::buildKey(wertung, in);
-        if (!r.ok()) {
-            showError(r.error);
+        if (!schluesselBilden())
             return false;
-        }
-        if (r.fault)
-            edtFehler->setText(*r.fault);
-        if (r.time)
-            edtZeit->setText(*r.time);
-        if (r.fault2)
-            edtFehler2Phase->setText(*r.fault2);
-        if (r.time2)
-            edtZeit2Pase->setText(*r.time2);
-        if (r.key)
-            edtErgsumme->setText(*r.key);
         if (wertung == M::TimeJumping && m_console->frmZeitmessung) {
             // The converted faults are part of the time now, on the timing window too.
             TfrmZeitmessung *timing = m_console->frmZeitmessung;

@@ -109,6 +109,9 @@ public:
 
     // "&Speichern": builds the key and stores the entry panel into the current row.
     bool btnSpeichernClick();
+    // Runs the mode's key builder on the entry panel and writes its results back; false (with
+    // a message) when a status text is not a whole number.
+    bool schluesselBilden();
     bool StoreResult();
     // F7 to F10: fill the entry panel with a status (they store nothing themselves).
     void statusTaste(int key);

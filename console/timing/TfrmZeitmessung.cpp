@@ -546,38 +546,8 @@ void TfrmZeitmessung::btnZielClick(ImpulsQuelle quelle, qint64 ticks) {
 }
 
 bool TfrmZeitmessung::schluesselBilden() {
-    TfrmStart *s = m_console->frmStart;
-    ranking::EntryFields in;
-    in.fault = s->edtFehler->text();
-    in.time = s->edtZeit->text();
-    in.status = s->edtAusgrund->text();
-    in.fault2 = s->edtFehler2Phase->text();
-    in.time2 = s->edtZeit2Pase->text();
-    in.status2 = s->edtAusStechen->text();
-    const QVariant f1 = s->currentValue(QStringLiteral("FEHLER1UMLAUF"));
-    const QVariant t1 = s->currentValue(QStringLiteral("ZEIT1UMLAUF"));
-    if (!f1.isNull())
-        in.firstRoundFaults = f1.toDouble();
-    if (!t1.isNull())
-        in.firstRoundTime = t1.toDouble();
-    if (m_console->frmUhrEinstellungen)
-        in.allowedTime = m_console->frmUhrEinstellungen->edtErlaubteZeit->text();
-    const ranking::KeyResult r = ranking::buildKey(s->wertung, in);
-    if (!r.ok()) {
-        dialogs::error(this, QStringLiteral("Fehler"), r.error);
-        return false;
-    }
-    if (r.fault)
-        s->edtFehler->setText(*r.fault);
-    if (r.time)
-        s->edtZeit->setText(*r.time);
-    if (r.fault2)
-        s->edtFehler2Phase->setText(*r.fault2);
-    if (r.time2)
-        s->edtZeit2Pase->setText(*r.time2);
-    if (r.key)
-        s->edtErgsumme->setText(*r.key);
-    return true;
+    // The key is the main window's: it reads and writes the entry panel the store uses.
+    return m_console->frmStart->schluesselBilden();
 }
 
 void TfrmZeitmessung::ergebnisSchreiben() {
