@@ -7,7 +7,7 @@ function(parcoura_folder_library name)
   if(NOT sources)
     # A folder whose code is still to come is an empty library.
     set(empty ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
-    file(WRITE ${empty} "")
+    file(WRITE ${empty} "// The code of this folder comes with a later stage of the console.\n")
     set(sources ${empty})
   endif()
   add_library(${name} STATIC ${sources})

@@ -1,6 +1,7 @@
 #include "console/exchange/DbfCodePage.h"
 #include "console/exchange/DbfTable.h"
 #include "console/exchange/Toris.h"
+#include "tests/support/DbfFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,38 +25,7 @@ Q_DECLARE_METATYPE(CodePage)
 
 namespace {
 
-const QString ready = QString(QChar(0x11));
-const QString out = QString(QChar(0x12));
-
-QString dataFile(const QString &name) {
-    return QDir(qEnvironmentVariable("PARCOURA_TESTDATA")).filePath(name);
-}
-
-QByteArray bytesOf(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// A fixture copied into a fresh folder, since the export writes into it.
-QString copyFixture(const QTemporaryDir &dir, const QString &name) {
-    const QString target = dir.filePath(name);
-    QFile::remove(target);
-    if (!QFile::copy(dataFile(name), target))
-        return QString();
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    return target;
-}
-
-// The table as python3-dbf reads it (tests/data/dump_dbf.py): one object per record.
-QJsonArray readBack(const QString &path) {
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {dataFile(QStringLiteral("dump_dbf.py")), path});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-        qWarning() << "python3-dbf failed:" << python.readAllStandardError();
-        return {};
-    }
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object().value(u"records").toArray();
-}
+using namespace dbffixtures;
 
 // Byte ranges of every field of a table, read from the header here rather than by the code
 // under test.

@@ -6,6 +6,7 @@
 #include "console/exchange/TfrmUebernahme.h"
 #include "console/timing/TfrmZeitmessung.h"
 #include "tests/competition/ConsoleFixture.h"
+#include "tests/support/DbfFixtures.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,38 +24,7 @@
 
 namespace {
 
-const QString ready = QString(QChar(0x11));
-const QString out = QString(QChar(0x12));
-
-QString dataFile(const QString &name) {
-    return QDir(qEnvironmentVariable("PARCOURA_TESTDATA")).filePath(name);
-}
-
-QByteArray bytesOf(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// A fixture made by python3-dbf, copied under the given name into a folder of the test.
-QString copyFixture(const QTemporaryDir &dir, const QString &fixture, const QString &as) {
-    const QString target = dir.filePath(as);
-    QFile::remove(target);
-    if (!QFile::copy(dataFile(fixture), target))
-        return QString();
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    return target;
-}
-
-// The table as python3-dbf reads it: one object per record.
-QJsonArray readBack(const QString &path) {
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {dataFile(QStringLiteral("dump_dbf.py")), path});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-        qWarning() << "python3-dbf failed:" << python.readAllStandardError();
-        return {};
-    }
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object().value(u"records").toArray();
-}
+using namespace dbffixtures;
 
 // Fails unless every changed byte lies in one of the fields of one of the records (0-based);
 // the field layout is read from the header here, not by the code under test.

@@ -6,6 +6,7 @@
 #include "console/timing/TfrmUhrEinstellungen.h"
 #include "console/timing/TfrmZeitmessung.h"
 #include "tests/competition/ConsoleFixture.h"
+#include "tests/support/PtyPair.h"
 #include "tools/timing-sim/SimLines.h"
 
 #include <QButtonGroup>
@@ -29,38 +30,6 @@ using impulse::FinishSelector;
 namespace {
 
 constexpr qint64 ms = 1'000'000;
-
-// Both ends of a pseudo-terminal: the test plays the device on the master side, the console
-// opens the slave by name as it would open a serial port.
-struct PtyPair {
-    int master = -1;
-    int slave = -1;
-    QString name;
-
-    PtyPair() {
-        char buffer[256] = {};
-        if (openpty(&master, &slave, buffer, nullptr, nullptr) != 0)
-            return;
-        name = QString::fromLocal8Bit(buffer);
-        termios t{};
-        tcgetattr(slave, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave, TCSANOW, &t);
-    }
-    ~PtyPair() {
-        closeMaster();
-        if (slave >= 0)
-            ::close(slave);
-    }
-    bool write(QByteArrayView bytes) const {
-        return ::write(master, bytes.data(), size_t(bytes.size())) == ssize_t(bytes.size());
-    }
-    void closeMaster() {
-        if (master >= 0)
-            ::close(master);
-        master = -1;
-    }
-};
 
 // A console whose timing line is a pseudo-terminal (or none), with the timing window at hand.
 struct InputFixture : ConsoleFixture {

@@ -3,6 +3,7 @@
 #include "console/timing/SerialLine.h"
 #include "console/timing/SerialSettings.h"
 #include "console/timing/SerialStream.h"
+#include "tests/support/PtyPair.h"
 #include "tools/timing-sim/SimLines.h"
 
 #include <QCoreApplication>
@@ -21,39 +22,6 @@ using Kind = SerialEvent::Kind;
 using Mark = ParmrkDecoder::Mark;
 
 namespace {
-
-// Both ends of a pseudo-terminal: the test writes the device's side (master), the line opens the
-// slave by name as it would open /dev/ttyS0.
-struct PtyPair {
-    int master = -1;
-    int slave = -1;
-    QString name;
-
-    PtyPair() {
-        char buffer[256] = {};
-        if (openpty(&master, &slave, buffer, nullptr, nullptr) != 0)
-            return;
-        name = QString::fromLocal8Bit(buffer);
-        termios t{};
-        tcgetattr(slave, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave, TCSANOW, &t);
-    }
-    ~PtyPair() {
-        closeMaster();
-        if (slave >= 0)
-            ::close(slave);
-    }
-    bool ok() const { return master >= 0; }
-    bool write(QByteArrayView bytes) const {
-        return ::write(master, bytes.data(), size_t(bytes.size())) == ssize_t(bytes.size());
-    }
-    void closeMaster() {
-        if (master >= 0)
-            ::close(master);
-        master = -1;
-    }
-};
 
 // Collects what a line delivers, and how deeply deliveries were nested.
 struct Collector {
