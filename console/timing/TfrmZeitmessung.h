@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/core/TimingState.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <optional>
@@ -17,8 +19,6 @@ class QToolButton;
 class QCheckBox;
 class QMenu;
 
-// Where a round stands.
-enum Zeitzustand { Bereit = 0, Laeuft = 1, Jurystopp = 2, ImZiel = 3 };
 
 // "Zeitmessung": the timing window. One round of one starter is run here; the starter is
 // always the current row of the competition list.
