@@ -1,0 +1,42 @@
+#pragma once
+
+#include "SpeakerState.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QUdpSocket>
+
+// The receiving end of the display broadcast: takes each datagram as it arrives, keeps the live
+// values in a speaker::State and tells the windows when to redraw. It does no database work,
+// so a running time at ten messages a second is never held up here.
+class LiveReceiver : public QObject {
+    Q_OBJECT
+public:
+    explicit LiveReceiver(QObject *parent = nullptr);
+
+    // Listens on the address and port (every local address and 45500 at a show). Several
+    // displays on one machine may listen on the same port. False with a German message when the
+    // port cannot be bound.
+    bool listen(const QHostAddress &address, quint16 port, QString *error = nullptr);
+    quint16 localPort() const { return m_socket.localPort(); }
+
+    const speaker::State &state() const { return m_state; }
+
+    // One datagram as it came off the wire. Longer than the receive buffer, or not a display
+    // message: dropped, nothing changes.
+    void receiveDatagram(const QByteArray &datagram);
+    // The path dialog's layout buttons act like code 50.
+    void setLayout(speaker::Layout layout);
+
+signals:
+    void changed();
+    // Display message 22: the team window selects this team.
+    void mannschaftSuchen(int nummer);
+
+private:
+    void readPending();
+    void take(int code, const QString &text);
+
+    QUdpSocket m_socket;
+    speaker::State m_state = speaker::State::initial();
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "common/Database.h"
+
+#include <QString>
+
+class IniFile;
+
+// The display's settings file "vistrel.INI" in the program's home folder. The path dialog edits
+// the database path and the live-page settings; user and password are read as the console
+// reads them, and only ever read.
+struct VistrelSettings {
+    // "Datenbank"/"Pfad": server name, colon and path on the server, or a plain local file.
+    QString pfad;
+    // "Internet"/"Verzeichnis": folder of the live result page; empty writes no page.
+    QString verzeichnis;
+    // "Internet"/"Dateiname": shown and kept by the path dialog, not part of the page's name.
+    QString dateiname = QStringLiteral("live");
+    // "Internet"/"Erstellen": the path dialog's "Internet live".
+    bool erstellen = false;
+    // "Netz"/"Adresse" and "Netz"/"Port": where the display listens for the broadcast.
+    QString adresse = QStringLiteral("0.0.0.0");
+    int port = 45500;
+    db::Login login;
+
+    // The file in the home folder.
+    static QString fileIn(const QString &homeDir);
+    // The database path used when the file names none: the server on this machine, with the
+    // file where it lies on the speaker's machine (Windows) or below the home folder.
+    static QString defaultPfad(const QString &homeDir);
+
+    static VistrelSettings read(const IniFile &ini, const QString &homeDir);
+    // Writes the four keys of the path dialog; every other section and key of the file stays.
+    bool write(IniFile &ini, QString *error = nullptr) const;
+};
