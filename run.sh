@@ -14,6 +14,8 @@ PACKAGES=(
   libqt6sql6-ibase libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-utils
   libshp-dev python3 python3-dbf fonts-liberation locales
 )
+# The tests read the live result page in a real browser.
+if [ "${1:-}" = test ]; then PACKAGES+=(chromium); fi
 
 install_missing() {
   local missing=()
