@@ -112,6 +112,10 @@ bool prepareEmbedded(QString *error) {
     return true;
 }
 
+QString serverOf(const QString &databaseName) {
+    return isServerName(databaseName) ? databaseName.left(databaseName.indexOf(u':')) : QString();
+}
+
 QSqlDatabase open(const QString &databaseName, const Login &login, QString *error,
                   const QString &connectionName) {
     if (!isServerName(databaseName))

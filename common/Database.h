@@ -36,6 +36,10 @@ QSqlDatabase open(const QString &databaseName, const Login &login, QString *erro
 // Closes the connection and removes it from Qt's registry.
 void close(QSqlDatabase &database);
 
+// The server part of a database name: "host" or "host/port" of "host:path"; empty for a file
+// that the embedded engine opens ("C:\x.fdb", "/home/x/show.fdb").
+QString serverOf(const QString &databaseName);
+
 // Creates an empty database file from the schema script (isql syntax with SET TERM). Fails,
 // with a German message, when the file exists or the engine refuses it.
 bool createDatabase(const QString &path, const QString &schemaFile, const Login &login,

@@ -3,17 +3,30 @@
 #include "NumberText.h"
 #include "Win1252.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 
 namespace {
 
-QStringList readLines(const QString &path) {
+// The lines of the file; none for a file that does not exist. *failure gets the reason when the
+// file is there but cannot be read.
+QStringList readLines(const QString &path, QString *failure = nullptr) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (failure && QFileInfo::exists(path))
+            *failure = file.errorString();
         return {};
-    QString text = win1252::decode(file.readAll());
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (failure)
+            *failure = file.errorString();
+        return {};
+    }
+    QString text = win1252::decode(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     return text.split(u'\n');
@@ -87,8 +100,27 @@ bool IniFile::readBool(const QString &section, const QString &key, bool fallback
     return readInteger(section, key, fallback ? 1 : 0) != 0;
 }
 
+bool IniFile::readable(QString *error) const {
+    QString failure;
+    readLines(m_path, &failure);
+    return failure.isEmpty() || unreadable(failure, error);
+}
+
+bool IniFile::unreadable(const QString &failure, QString *error) const {
+    if (error)
+        *error =
+            QStringLiteral("Die Datei %1 kann nicht gelesen werden (%2); Änderungen der Einstellungen werden "
+                           "nicht gespeichert, damit die Datei erhalten bleibt.")
+                .arg(QDir::toNativeSeparators(m_path), failure);
+    return false;
+}
+
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value, QString *error) {
-    QStringList lines = readLines(m_path);
+    // Written back from what could not be read, the file would keep only this one key.
+    QString failure;
+    QStringList lines = readLines(m_path, &failure);
+    if (!failure.isEmpty())
+        return unreadable(failure, error);
     while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
         lines.removeLast();
 

@@ -18,13 +18,19 @@ public:
     bool readBool(const QString &section, const QString &key, bool fallback) const;
     bool hasKey(const QString &section, const QString &key) const;
 
+    // False, with a German message for the status bar, when the file is there but cannot be
+    // read. Such a file reads as empty (every key its fallback) and is never written: a write
+    // would replace everything in it by the one key written.
+    bool readable(QString *error = nullptr) const;
+
     // Each write replaces the file whole (temporary file, then rename). False with a German
-    // message when the file cannot be written.
+    // message when the file cannot be read or written; it is then left as it is.
     bool writeString(const QString &section, const QString &key, const QString &value,
                      QString *error = nullptr);
     bool writeInteger(const QString &section, const QString &key, int value, QString *error = nullptr);
     bool writeBool(const QString &section, const QString &key, bool value, QString *error = nullptr);
 
 private:
+    bool unreadable(const QString &failure, QString *error) const;
     QString m_path;
 };

@@ -1,13 +1,19 @@
 #include "common/Clock.h"
+#include "common/ColumnRange.h"
 #include "common/Database.h"
 #include "common/IniFile.h"
 #include "common/NumberText.h"
 #include "common/Win1252.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 class TestCommon : public QObject {
     Q_OBJECT
@@ -22,9 +28,16 @@ private slots:
     void win1252RoundTrip();
     void iniKeepsForeignSectionsAndBackslashes();
     void iniMissingOrDamagedGivesDefaults();
+    void iniUnreadableIsNeverOverwritten();
     void scriptSplitting();
     void statementNullsRollbackAndTransaction();
     void manualClock();
+    void columnRangesAsSchemaDeclares();
+    void columnRangeCheck_data();
+    void columnRangeCheck();
+    void columnRangeEndsStoreUnchanged();
+    void serverOfDatabaseName_data();
+    void serverOfDatabaseName();
 };
 
 void TestCommon::generalText_data() {
@@ -167,6 +180,65 @@ void TestCommon::iniMissingOrDamagedGivesDefaults() {
     QCOMPARE(ini.readInteger("Torisprf", "PRF", 3), 4);
 }
 
+namespace {
+
+// Root reads every file whatever its permissions; for the file-system checks of this thread it
+// becomes an ordinary user for a while.
+class OrdinaryUser {
+public:
+    OrdinaryUser() : m_was(geteuid() == 0 ? setfsuid(65534) : -1) {}
+    ~OrdinaryUser() {
+        if (m_was >= 0)
+            setfsuid(uid_t(m_was));
+    }
+    OrdinaryUser(const OrdinaryUser &) = delete;
+    OrdinaryUser &operator=(const OrdinaryUser &) = delete;
+
+private:
+    int m_was;
+};
+
+} // namespace
+
+void TestCommon::iniUnreadableIsNeverOverwritten() {
+    QTemporaryDir dir;
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+    const QString path = dir.filePath(QStringLiteral("parcoura.ini"));
+    const QByteArray content = "[Datenbank]\r\nFileName=/shows/sommer.fdb\r\n[Torisprf]\r\nPRF=7\r\n";
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    // Its owner may write it but not read it.
+    if (geteuid() == 0)
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, uid_t(-1)), 0);
+    QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+    IniFile ini(path);
+    QString error;
+    {
+        OrdinaryUser user;
+        QVERIFY(!ini.readable(&error));
+        QVERIFY2(error.startsWith(QStringLiteral("Die Datei %1 kann nicht gelesen werden").arg(path)),
+                 qPrintable(error));
+        QCOMPARE(ini.readInteger("Torisprf", "PRF", 0), 0);
+        error.clear();
+        QVERIFY(!ini.writeInteger("Torisprf", "ABT", 2, &error));
+        QVERIFY2(error.contains(QStringLiteral("damit die Datei erhalten bleibt")), qPrintable(error));
+    }
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), content);
+    QVERIFY(ini.readable());
+    // A file that is not there yet is no reason to refuse.
+    IniFile fresh(dir.filePath(QStringLiteral("neu.ini")));
+    QVERIFY(fresh.readable());
+    QVERIFY(fresh.writeInteger("Torisprf", "ABT", 2));
+}
+
 void TestCommon::scriptSplitting() {
     const QString script =
         QStringLiteral("-- a comment; with a semicolon\n"
@@ -254,6 +326,176 @@ void TestCommon::manualClock() {
     QCOMPARE(Clock::seconds(5, clock.nowNs()), 63.456);
     const qint64 a = SteadyClock::instance().nowNs();
     QVERIFY(SteadyClock::instance().nowNs() >= a);
+}
+
+namespace {
+
+// Name and declared type of every column of PRF and EINSTELLUNG, read from the schema script.
+QList<std::pair<QString, QString>> declaredColumns() {
+    QFile f(TestDatabase::schemaFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString script = QString::fromUtf8(f.readAll());
+    QList<std::pair<QString, QString>> out;
+    static const QRegularExpression table(QStringLiteral(R"(CREATE TABLE (PRF|EINSTELLUNG) \((.*?)\n\);)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression column(
+        QStringLiteral(R"(^\s+([A-Z0-9_]+)\s+([A-Z]+(?:\(\d+(?:,\d+)?\))?))"),
+        QRegularExpression::MultilineOption);
+    for (auto t = table.globalMatch(script); t.hasNext();) {
+        for (auto c = column.globalMatch(t.next().captured(2)); c.hasNext();) {
+            const auto m = c.next();
+            if (m.captured(1) != QLatin1String("CONSTRAINT"))
+                out.append({m.captured(1), m.captured(2)});
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void TestCommon::columnRangesAsSchemaDeclares() {
+    using columnrange::Range;
+    const auto columns = declaredColumns();
+    QVERIFY(columns.size() > 40);
+    static const QRegularExpression numeric(QStringLiteral(R"(NUMERIC\((\d+),(\d+)\))"));
+    for (const auto &[name, type] : columns) {
+        const auto range = columnrange::rangeOf(name.toLower());
+        if (type.startsWith(QLatin1String("CHAR")) || type.startsWith(QLatin1String("VARCHAR"))) {
+            QVERIFY2(!range, qPrintable(name));
+            continue;
+        }
+        QVERIFY2(range, qPrintable(name + u' ' + type));
+        if (type == QLatin1String("SMALLINT")) {
+            QCOMPARE(range->type, Range::Type::SmallInt);
+        } else if (type == QLatin1String("INTEGER")) {
+            QCOMPARE(range->type, Range::Type::Integer);
+        } else if (type == QLatin1String("BIGINT")) {
+            QCOMPARE(range->type, Range::Type::BigInt);
+        } else {
+            const auto m = numeric.match(type);
+            QVERIFY2(m.hasMatch(), qPrintable(name + u' ' + type));
+            QCOMPARE(range->type, Range::Type::Numeric);
+            QCOMPARE(range->precision, m.captured(1).toInt());
+            QCOMPARE(range->scale, m.captured(2).toInt());
+        }
+    }
+}
+
+void TestCommon::columnRangeCheck_data() {
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("message"); // empty: the value fits
+    QTest::newRow("head number at the top") << "KOPFNR" << 32767.0 << ""
+                                            << "";
+    QTest::newRow("head number 99999") << "KOPFNR" << 99999.0 << ""
+                                       << "Der Wert 99999 ist zu groß für das Feld KOPFNR (höchstens 32767).";
+    QTest::newRow("below smallint")
+        << "kopfnr" << -32769.0 << "Kopf-Nr"
+        << "Der Wert -32769 ist zu klein für das Feld Kopf-Nr (mindestens -32768).";
+    QTest::newRow("fraction in a whole column") << "MANNSCHAFTNUMMER" << 3.5 << "MANUM"
+                                                << "Der Wert 3.5 ist für das Feld MANUM keine ganze Zahl.";
+    QTest::newRow("team number 99999999")
+        << "MANNSCHAFTNUMMER" << 99999999.0 << "MANUM"
+        << "Der Wert 99999999 ist zu groß für das Feld MANUM (höchstens 32767).";
+    QTest::newRow("running number") << "STARTNUM2" << 2147483647.0 << ""
+                                    << "";
+    QTest::newRow("beyond integer")
+        << "STARTNUM2" << 2147483648.0 << ""
+        << "Der Wert 2147483648 ist zu groß für das Feld STARTNUM2 (höchstens 2147483647).";
+    QTest::newRow("time at the top") << "ZEIT1UMLAUF" << 9999999.99 << ""
+                                     << "";
+    QTest::newRow("time rounding down into range") << "ZEIT1UMLAUF" << 9999999.994 << ""
+                                                   << "";
+    QTest::newRow("time rounding out of range")
+        << "ZEIT1UMLAUF" << 9999999.996 << "ZEIT1"
+        << "Der Wert 9999999.996 ist zu groß für das Feld ZEIT1 (höchstens 9999999.99).";
+    QTest::newRow("time 1e12")
+        << "ZEIT1UMLAUF" << 1e12 << "ZEIT1"
+        << "Der Wert 1000000000000 ist zu groß für das Feld ZEIT1 (höchstens 9999999.99).";
+    QTest::newRow("negative faults")
+        << "FEHLER2UMLAUF" << -10000000.0 << ""
+        << "Der Wert -10000000 ist zu klein für das Feld FEHLER2UMLAUF (mindestens -9999999.99).";
+    QTest::newRow("start number") << "STARTNUM" << 99999999.9 << ""
+                                  << "";
+    QTest::newRow("mark at the top") << "DRE_H" << 999999.999 << ""
+                                     << "";
+    QTest::newRow("mark too large")
+        << "DRE_H" << 1000000.0 << ""
+        << "Der Wert 1000000 ist zu groß für das Feld DRE_H (höchstens 999999.999).";
+    QTest::newRow("not a number") << "ZEIT2STECHEN" << qQNaN() << ""
+                                  << "Der Wert NAN ist für das Feld ZEIT2STECHEN keine gültige Zahl.";
+    QTest::newRow("infinite") << "DRE_PROZENT" << qInf() << ""
+                              << "Der Wert INF ist für das Feld DRE_PROZENT keine gültige Zahl.";
+    QTest::newRow("display table") << "PRUEFUNG" << 40000.0 << ""
+                                   << "Der Wert 40000 ist zu groß für das Feld PRUEFUNG (höchstens 32767).";
+    QTest::newRow("text column") << "PFNAM" << 1.0 << ""
+                                 << "Das Feld PFNAM nimmt keine Zahl auf.";
+}
+
+void TestCommon::columnRangeCheck() {
+    QFETCH(QString, column);
+    QFETCH(double, value);
+    QFETCH(QString, field);
+    QFETCH(QString, message);
+    QCOMPARE(columnrange::check(column, value, field), message);
+}
+
+// The ends of every range go into a real database and come back as they were: a range wider
+// than the column would come back wrapped.
+void TestCommon::columnRangeEndsStoreUnchanged() {
+    TestDatabase d;
+    QVERIFY2(d.ok(), qPrintable(d.error()));
+    QVERIFY(d.exec(QStringLiteral("insert into PRF (ID) values (1)")));
+    QVERIFY(d.exec(QStringLiteral("insert into EINSTELLUNG (PRUEFUNG) values (1)")));
+    for (const auto &[name, type] : declaredColumns()) {
+        const auto range = columnrange::rangeOf(name);
+        // ID is the row's key; BIGINT's ends are beyond what a double carries exactly.
+        if (!range || name == QLatin1String("ID"))
+            continue;
+        const bool display = name == QLatin1String("PRUEFUNG") || name == QLatin1String("ABT") ||
+                             name == QLatin1String("MANNSCHAFT");
+        const QString table = display ? QStringLiteral("EINSTELLUNG") : QStringLiteral("PRF");
+        const QString where = display ? QString() : QStringLiteral(" where ID = 1");
+        for (const double end : {range->highest, range->lowest}) {
+            QVERIFY(columnrange::check(name, end).isEmpty());
+            const QVariant bound = range->whole() ? QVariant(qint64(end)) : QVariant(end);
+            QVERIFY(
+                d.exec(QStringLiteral("update %1 set %2 = :v%3").arg(table, name, where), {{"v", bound}}));
+            const auto rows = d.rows(QStringLiteral("select %2 as V from %1%3").arg(table, name, where));
+            QCOMPARE(rows.size(), 1);
+            // The driver reads NUMERIC back through a binary division: 999999.999 may arrive as
+            // 999999.9990000001; a wrapped value would be off by millions.
+            QVERIFY2(std::fabs(rows.first().value("V").toDouble() - end) <
+                         0.5 * std::pow(10.0, -range->scale),
+                     qPrintable(QStringLiteral("%1: %2 came back as %3")
+                                    .arg(name, numtext::general(end), rows.first().value("V").toString())));
+        }
+    }
+}
+
+void TestCommon::serverOfDatabaseName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("server");
+    QTest::newRow("Linux file") << "/home/zeitnahme/show.fdb"
+                                << "";
+    QTest::newRow("Windows file") << "C:\\Parcoura\\exe\\TEST.FDB"
+                                  << "";
+    QTest::newRow("relative file") << "db/demo.fdb"
+                                   << "";
+    QTest::newRow("server") << "192.168.1.10:/var/lib/firebird/show.fdb"
+                            << "192.168.1.10";
+    QTest::newRow("server with port") << "localhost/3057:/path/show.fdb"
+                                      << "localhost/3057";
+    QTest::newRow("server, Windows path") << "zeitnahme:C:\\db\\show.fdb"
+                                          << "zeitnahme";
+}
+
+void TestCommon::serverOfDatabaseName() {
+    QFETCH(QString, name);
+    QFETCH(QString, server);
+    QCOMPARE(db::serverOf(name), server);
 }
 
 QTEST_GUILESS_MAIN(TestCommon)
