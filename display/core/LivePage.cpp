@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDevice>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace livepage {
 
@@ -54,6 +55,18 @@ QString flagName(const QString &team) {
     return name;
 }
 
+// Windows-1252 agrees with Latin-1 but for 0x80..0x9F, so only the few characters outside
+// that common part go through the full table.
+QByteArray encodePage(const QString &page) {
+    QByteArray bytes = page.toLatin1();
+    for (qsizetype i = 0; i < page.size(); ++i) {
+        const char16_t c = page.at(i).unicode();
+        if (c >= 0x80 && (c < 0xA0 || c > 0xFF))
+            bytes[i] = win1252::encode(QString(page.at(i))).at(0);
+    }
+    return bytes;
+}
+
 QString expandLines(const QStringList &lines, const TagHandler &handler) {
     QString text;
     for (const QString &line : lines)
@@ -93,6 +106,9 @@ QString expandTags(const QString &text, const TagHandler &handler) {
 }
 
 QString htmlEscaped(const QString &value) {
+    static const QString special = QStringLiteral("&<>\"'");
+    if (std::none_of(value.cbegin(), value.cend(), [](QChar c) { return special.contains(c); }))
+        return value;
     QString out;
     out.reserve(value.size());
     for (QChar c : value) {
@@ -247,21 +263,29 @@ QString rowTemplate() {
 }
 
 QString rowLine(int row, const RankingRow &values) {
-    const QString team = htmlEscaped(values.team);
-    return (row % 2 == 1 ? QStringLiteral("<table class='Block2' ")
-                         : QStringLiteral("<table class='Block1' ")) +
-           QStringLiteral("width=985 height=20 border=0 cellpadding=0 cellspacing=0 ") +
-           QStringLiteral("><tr><th width=40 scope=col>") +
-           (values.rang ? QString::number(*values.rang) : QString()) +
-           QStringLiteral("</th><th width=70 align=right scope=col>") +
-           QString::number(values.kopfnr.value_or(0)) +
-           QStringLiteral("</th><th width=7 align=right scope=col>") +
-           QStringLiteral("</th><th width=250 align=left scope=col>") + htmlEscaped(values.pfnam) +
-           QStringLiteral("</th><th width=285 align=left scope=col>") + htmlEscaped(values.name) +
-           QStringLiteral("</th><th width=75 align=right scope=col>") + team +
-           QStringLiteral("<img src=flaggen/fl_") + flagName(values.team) +
-           QStringLiteral(".gif width=26 height=15 /></th>") + QStringLiteral("<th width=110 scope=col>") +
-           htmlEscaped(values.summe) + QStringLiteral("</th></tr></table>");
+    QString line;
+    line.reserve(520 + values.pfnam.size() + values.name.size() + values.summe.size());
+    line += row % 2 == 1 ? QLatin1String("<table class='Block2' ") : QLatin1String("<table class='Block1' ");
+    line += QLatin1String("width=985 height=20 border=0 cellpadding=0 cellspacing=0 ");
+    line += QLatin1String("><tr><th width=40 scope=col>");
+    if (values.rang)
+        line += QString::number(*values.rang);
+    line += QLatin1String("</th><th width=70 align=right scope=col>");
+    line += QString::number(values.kopfnr.value_or(0));
+    line += QLatin1String("</th><th width=7 align=right scope=col>");
+    line += QLatin1String("</th><th width=250 align=left scope=col>");
+    line += htmlEscaped(values.pfnam);
+    line += QLatin1String("</th><th width=285 align=left scope=col>");
+    line += htmlEscaped(values.name);
+    line += QLatin1String("</th><th width=75 align=right scope=col>");
+    line += htmlEscaped(values.team);
+    line += QLatin1String("<img src=flaggen/fl_");
+    line += flagName(values.team);
+    line += QLatin1String(".gif width=26 height=15 /></th>");
+    line += QLatin1String("<th width=110 scope=col>");
+    line += htmlEscaped(values.summe);
+    line += QLatin1String("</th></tr></table>");
+    return line;
 }
 
 QByteArray pageBytes(const QList<RankingRow> &rows) {
@@ -287,7 +311,7 @@ QByteArray pageBytes(const QList<RankingRow> &rows) {
     }
     page += expandLines(footTemplate(),
                         [](const QString &, const QHash<QString, QString> &) { return QString(); });
-    return win1252::encode(page);
+    return encodePage(page);
 }
 
 WriteResult write(const QString &directory, const QList<RankingRow> &rows) {

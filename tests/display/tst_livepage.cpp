@@ -35,7 +35,7 @@ QList<RankingRow> fixture() {
     return {
         row(1, 17, QStringLiteral("Cornet <Obolensky>"), QStringLiteral("Anna Müller"), QStringLiteral("GER"),
             QStringLiteral("0/63.25")),
-        row(2, 5, QStringLiteral("Quidam's Rubin"), QStringLiteral("Hans Schulze & Sohn"),
+        row(2, 5, QStringLiteral("Quidam's Rubin – II"), QStringLiteral("Hans Schulze & Sohn"),
             QStringLiteral("SUI"), QStringLiteral("4/61.10")),
         row(2, 23, QStringLiteral("Éclair"), QStringLiteral("Jörg \"Jo\" Weiß"), QStringLiteral("AUT"),
             QStringLiteral("4/61.10")),
@@ -254,7 +254,7 @@ void TestLivePage::readInBrowser() {
     }
     const QStringList want{
         QStringLiteral("2: 1 | 17 |  | Cornet <Obolensky> | Anna Müller | GER | 0/63.25"),
-        QStringLiteral("1: 2 | 5 |  | Quidam's Rubin | Hans Schulze & Sohn | SUI | 4/61.10"),
+        QStringLiteral("1: 2 | 5 |  | Quidam's Rubin – II | Hans Schulze & Sohn | SUI | 4/61.10"),
         QStringLiteral("2: 2 | 23 |  | Éclair | Jörg \"Jo\" Weiß | AUT | 4/61.10"),
         QStringLiteral("1:  | 0 |  | Ludger | Maria Fünfer | ../x |  ele."),
     };
