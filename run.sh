@@ -12,7 +12,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev qt6-serialport-dev qt6-multimedia-dev libqt6multimedia6
   libqt6sql6-ibase libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-utils
-  libshp-dev python3 python3-dbf fonts-liberation locales
+  libshp-dev python3 python3-dbf fonts-liberation locales poppler-utils
 )
 # The tests read the live result page in a real browser.
 if [ "${1:-}" = test ]; then PACKAGES+=(chromium); fi
