@@ -248,8 +248,17 @@ bool DbfTable::open(const QString &path, QString *error) {
     if (resolved.isEmpty())
         return fail(error, fileText() + QStringLiteral(" ist nicht vorhanden."));
     m_path = resolved;
-    if (!QFileInfo(resolved).isFile())
+    // Anything but a plain file is refused before it is opened: a pipe would block the import.
+    const QFileInfo info(resolved);
+    if (info.isSymLink() && !info.exists())
+        return fail(error, fileText() + QStringLiteral(" ist eine Verknüpfung auf %1, das es nicht gibt.")
+                                            .arg(quoted(QDir::toNativeSeparators(info.symLinkTarget()))));
+    if (info.isDir())
         return fail(error, fileText() + QStringLiteral(" ist keine dBASE-Datei (es ist ein Ordner)."));
+    if (!info.isFile())
+        return fail(error,
+                    fileText() + QStringLiteral(" ist keine dBASE-Datei (keine gewöhnliche Datei, sondern "
+                                                "z.B. eine Pipe oder ein Gerät)."));
 
     QFile file(resolved);
     if (!file.open(QIODevice::ReadOnly))
@@ -294,13 +303,29 @@ bool DbfTable::open(const QString &path, QString *error) {
     if (widths + 1 != recordLength)
         return fail(error, notDbase + QStringLiteral(" (Satzlänge passt nicht zu den Feldern)."));
     const qint64 needed = qint64(headerLength) + qint64(records) * recordLength;
+    const qint64 complete = (m_size - headerLength) / recordLength;
     if (m_size < needed) {
-        const qint64 complete = (m_size - headerLength) / recordLength;
         return fail(error,
                     fileText() + QStringLiteral(" ist unvollständig (abgeschnitten): der Dateikopf nennt %1 "
                                                 "Datensätze, die Datei enthält nur %2.")
                                      .arg(records)
                                      .arg(complete));
+    }
+    // Only the end-of-file mark may follow the records. More means a header that counts fewer
+    // records than the file holds: read by the header, those starters would be missing from the
+    // import, which deletes the competition's rows first.
+    if (m_size > needed) {
+        file.seek(needed);
+        const QByteArray rest = file.read(2);
+        if (m_size > needed + 1 || rest != QByteArray(1, '\x1a'))
+            return fail(error,
+                        fileText() + QStringLiteral(" passt nicht zu ihrem Dateikopf: der Dateikopf nennt %1 "
+                                                    "Datensätze, die Datei ist aber %2 Bytes lang (Platz "
+                                                    "für %3). Bitte die Prüfung erneut aus Toris "
+                                                    "exportieren.")
+                                         .arg(records)
+                                         .arg(m_size)
+                                         .arg(complete));
     }
     file.close();
 

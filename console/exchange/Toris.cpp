@@ -1,5 +1,6 @@
 #include "Toris.h"
 
+#include "common/ColumnRange.h"
 #include "common/NumberText.h"
 
 #include <QSet>
@@ -75,16 +76,16 @@ std::optional<double> optionalNumber(const QString &text) {
 }
 
 // Whole numbers may come from a numeric field with decimals ("12.00").
-std::optional<int> wholeNumber(const QString &text) {
-    if (const auto i = numtext::toInt(text))
-        return i;
+std::optional<double> wholeNumber(const QString &text) {
     const auto d = numtext::toDouble(text);
-    if (d && std::isfinite(*d) && *d == std::round(*d) && std::abs(*d) < 2147483648.0)
-        return int(*d);
+    if (d && std::isfinite(*d) && *d == std::trunc(*d))
+        return d;
     return std::nullopt;
 }
 
-bool wholeField(const QString &text, const char *field, int *out, QString *problem) {
+// A whole number of the file that must fit its PRF column; a number that does not would be
+// stored wrapped into another one.
+bool wholeField(const QString &text, const char *field, const char *column, int *out, QString *problem) {
     const auto value = wholeNumber(text);
     if (!value) {
         if (problem)
@@ -92,8 +93,27 @@ bool wholeField(const QString &text, const char *field, int *out, QString *probl
                            .arg(QLatin1String(field), text);
         return false;
     }
-    *out = *value;
+    const QString outOfRange = columnrange::check(QLatin1String(column), *value, QLatin1String(field));
+    if (!outOfRange.isEmpty()) {
+        if (problem)
+            *problem = outOfRange;
+        return false;
+    }
+    *out = int(*value);
     return true;
+}
+
+// Every number that goes into PRF is checked before the first row is written, so that a file
+// with one number out of range is refused whole.
+bool fitsColumn(const std::optional<double> &value, const char *field, const char *column, QString *problem) {
+    if (!value)
+        return true;
+    const QString outOfRange = columnrange::check(QLatin1String(column), *value, QLatin1String(field));
+    if (outOfRange.isEmpty())
+        return true;
+    if (problem)
+        *problem = outOfRange;
+    return false;
 }
 
 void putNumber(QVariantMap &map, const char *name, const std::optional<double> &value) {
@@ -174,11 +194,17 @@ bool takesRow(const TorisRow &row) {
 
 std::optional<StarterRecord> toStarter(const TorisRow &row, QString *problem) {
     StarterRecord s;
-    if (!wholeField(row.prnum, "PRNUM", &s.prnum, problem) ||
-        !wholeField(row.kopfnr, "KOPFNR", &s.kopfnr, problem) ||
-        !wholeField(row.startnum, "STARTNUM", &s.startnum, problem))
+    if (!wholeField(row.prnum, "PRNUM", "PRNUM", &s.prnum, problem) ||
+        !wholeField(row.kopfnr, "KOPFNR", "KOPFNR", &s.kopfnr, problem) ||
+        !wholeField(row.startnum, "STARTNUM", "STARTNUM", &s.startnum, problem))
         return std::nullopt;
     s.abteilung = numtext::toInt(row.abteilung, 0);
+    if (const QString outOfRange = columnrange::check(QStringLiteral("ABTEILUNG"), s.abteilung);
+        !outOfRange.isEmpty()) {
+        if (problem)
+            *problem = outOfRange;
+        return std::nullopt;
+    }
     s.pfnam = row.pfnam;
     s.name = row.name;
     s.vname = row.vname;
@@ -202,16 +228,43 @@ std::optional<StarterRecord> toStarter(const TorisRow &row, QString *problem) {
     // would refuse.
     if (!row.ausgrund.isEmpty()) {
         const auto status = wholeNumber(row.ausgrund);
-        if (!status) {
+        if (!status || !columnrange::check(QStringLiteral("AUSGRUND"), *status).isEmpty()) {
             if (problem)
                 *problem = QStringLiteral("Feld AUSGRUND enthält keinen Statuscode (\u201E%1\u201C)")
                                .arg(row.ausgrund);
             return std::nullopt;
         }
-        s.ausgrund = status;
+        s.ausgrund = int(*status);
     }
     s.mannschaftnummer = optionalNumber(row.manum);
     s.mannschaftsplatz = optionalNumber(row.msplatz);
+    const struct {
+        const std::optional<double> &value;
+        const char *field;
+        const char *column;
+    } numbers[] = {
+        {s.dreE, "DRE_E", "DRE_E"},
+        {s.dreH, "DRE_H", "DRE_H"},
+        {s.dreC, "DRE_C", "DRE_C"},
+        {s.dreM, "DRE_M", "DRE_M"},
+        {s.dreB, "DRE_B", "DRE_B"},
+        {s.zeit1Umlauf, "ZEIT1", "ZEIT1UMLAUF"},
+        {s.zeit2Umlauf, "ZEIT2", "ZEIT2UMLAUF"},
+        {s.zeit1Stechen, "ZEIT3", "ZEIT1STECHEN"},
+        {s.zeit2Stechen, "ZEIT4", "ZEIT2STECHEN"},
+        {s.zeit3Stechen, "ZEIT5", "ZEIT3STECHEN"},
+        {s.fehler1Umlauf, "FEHLER", "FEHLER1UMLAUF"},
+        {s.fehler2Umlauf, "FEHLER2", "FEHLER2UMLAUF"},
+        {s.fehler1Stechen, "FEHLER3", "FEHLER1STECHEN"},
+        {s.fehler2Stechen, "FEHLER4", "FEHLER2STECHEN"},
+        {s.fehler3Stechen, "FEHLER5", "FEHLER3STECHEN"},
+        {s.mannschaftnummer, "MANUM", "MANNSCHAFTNUMMER"},
+        {s.mannschaftsplatz, "MSPLATZ", "MANNSCHAFTSPLATZ"},
+    };
+    for (const auto &n : numbers) {
+        if (!fitsColumn(n.value, n.field, n.column, problem))
+            return std::nullopt;
+    }
     s.stext = row.stext;
     // A row without a sort key has no result; an empty key would rank it.
     if (!row.ergvisumme.isEmpty())
@@ -256,10 +309,13 @@ QVariantMap insertParameters(const StarterRecord &s) {
     return m;
 }
 
-bool readStarters(const QString &path, QList<StarterRecord> *starters, QString *error) {
+bool readStarters(const QString &path, QList<StarterRecord> *starters, QString *error,
+                  dbfcodepage::CodePage *codePage) {
     DbfTable table;
     if (!table.open(path, error))
         return false;
+    if (codePage)
+        *codePage = table.codePage();
     std::vector<int> columns;
     for (const ImportField &f : importFields) {
         const int index = table.fieldIndex(QLatin1String(f.name));
@@ -283,9 +339,11 @@ bool readStarters(const QString &path, QList<StarterRecord> *starters, QString *
         QString problem;
         const auto starter = toStarter(row, &problem);
         if (!starter) {
+            if (!problem.endsWith(u'.'))
+                problem += u'.';
             if (error)
                 *error =
-                    QStringLiteral("%1: %2. Es wurde nichts übernommen.").arg(inFile(table, record), problem);
+                    QStringLiteral("%1: %2 Es wurde nichts übernommen.").arg(inFile(table, record), problem);
             return false;
         }
         result.append(*starter);
@@ -321,9 +379,8 @@ ResultRow resultRowFrom(const QVariantMap &row) {
 
 TorisUpdate updateFor(const ResultRow &row) {
     TorisUpdate u;
-    // A starter without head number has no partner row; "0000" would pick an arbitrary one.
-    if (row.kopfnr)
-        u.kopfnr = headNumberText(*row.kopfnr);
+    // Without a head number the text is the empty one filled up with zeros: "0000".
+    u.kopfnr = headNumberText(row.kopfnr.value_or(0));
     u.prnum = competitionText(row.prnum);
     u.abteilung = sectionText(row.abteilung);
     u.values = {
@@ -406,7 +463,7 @@ bool writeResults(const QString &path, const QList<ResultRow> &rows, ExportSumma
         const TorisUpdate &u = updates[i];
         bool matched = false;
         for (const Key &k : keys) {
-            if (u.kopfnr.isEmpty() || !keyMatches(k.kopfnr, fields[kopfnr].isNumeric(), u.kopfnr) ||
+            if (!keyMatches(k.kopfnr, fields[kopfnr].isNumeric(), u.kopfnr) ||
                 !keyMatches(k.prnum, fields[prnum].isNumeric(), u.prnum))
                 continue;
             if (!u.abteilung.isEmpty() &&

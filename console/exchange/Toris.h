@@ -77,8 +77,9 @@ struct StarterRecord {
     QString startzeit;
 };
 
-// Fails, with the field named in *problem, when PRNUM, KOPFNR or STARTNUM is no whole number
-// or AUSGRUND holds something other than a status code.
+// Fails, with the field named in *problem, when PRNUM, KOPFNR or STARTNUM is no whole number,
+// AUSGRUND holds something other than a status code, or a number does not fit its PRF column
+// (the driver would store it wrapped into another number).
 std::optional<StarterRecord> toStarter(const TorisRow &row, QString *problem = nullptr);
 
 // The named parameters of the insert into PRF (names as in the statement, upper case); a value
@@ -87,7 +88,9 @@ QVariantMap insertParameters(const StarterRecord &starter);
 
 // The starters of a TORIS file, in the file's order. Fails with a German message naming the
 // file and the problem (missing, no dBASE file, cut short, a field missing, a bad value).
-bool readStarters(const QString &path, QList<StarterRecord> *starters, QString *error = nullptr);
+// *codePage gets the code page the texts were read in.
+bool readStarters(const QString &path, QList<StarterRecord> *starters, QString *error = nullptr,
+                  dbfcodepage::CodePage *codePage = nullptr);
 
 // ---- export -------------------------------------------------------------------------------
 
@@ -107,7 +110,7 @@ ResultRow resultRowFrom(const QVariantMap &row);
 
 // What one result does to the file: the key its rows must carry and the values they get.
 struct TorisUpdate {
-    QString kopfnr;    // "0007"; empty when the starter has no head number: it matches no row
+    QString kopfnr;    // "0007"; "0000" when the starter has no head number
     QString prnum;     // "06"
     QString abteilung; // "2"; empty for section 0, where the section is not compared
     QList<std::pair<QString, DbfValue>> values;

@@ -116,6 +116,14 @@ def main():
         row("13", "", "1", "0001", READY, "Ohne Feld"),
     ])
 
+    # Wide fields, as another version of the tournament software may write them. Record 1 has
+    # no head number ("0000"), record 2 a head number beyond PRF's SMALLINT.
+    wide = "KOPFNR C(6); " + layout("N(15,2)", "C(2)", leave_out=("KOPFNR",))
+    write("P14V8.DBF", wide, "cp1252", [
+        row("14", "", "1", "0000", READY, "Ohne Kopfnummer", ZEIT1=61.5),
+        row("14", "", "2", "99999", READY, "Zu große Kopfnummer"),
+    ])
+
 
 if __name__ == "__main__":
     main()

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -114,6 +116,8 @@ private slots:
     void exportUnderGermanLocale();
     void badInput_data();
     void badInput();
+    void importRefusesNumberOutOfRange();
+    void exportMatchesNoHeadNumberAsZeros();
     void failedWriteLeavesFileAlone();
     void fileChangedSinceReading();
 };
@@ -312,6 +316,33 @@ void TestExchange::conversions_data() {
                                      << "A7" << QVariant() << "KOPFNR";
     QTest::newRow("bad competition") << "PRNUM"
                                      << "" << QVariant() << "PRNUM";
+    // Beyond the PRF column the driver would store another number.
+    QTest::newRow("head number 99999")
+        << "KOPFNR"
+        << "99999" << QVariant() << "Der Wert 99999 ist zu groß für das Feld KOPFNR (höchstens 32767).";
+    QTest::newRow("head number beyond int")
+        << "KOPFNR"
+        << "99999999999" << QVariant() << "Der Wert 99999999999 ist zu groß für das Feld KOPFNR";
+    QTest::newRow("competition 40000") << "PRNUM"
+                                       << "40000" << QVariant() << "zu groß für das Feld PRNUM";
+    QTest::newRow("section 40000") << "ABTEILUNG"
+                                   << "40000" << QVariant() << "zu groß für das Feld ABTEILUNG";
+    QTest::newRow("start number 1e9") << "STARTNUM"
+                                      << "1000000000" << QVariant() << "zu groß für das Feld STARTNUM";
+    QTest::newRow("team number 99999999")
+        << "MANUM"
+        << "99999999" << QVariant() << "Der Wert 99999999 ist zu groß für das Feld MANUM (höchstens 32767).";
+    QTest::newRow("team place with fraction")
+        << "MSPLATZ"
+        << "1.5" << QVariant() << "Der Wert 1.5 ist für das Feld MSPLATZ keine ganze Zahl.";
+    QTest::newRow("time 1e12")
+        << "ZEIT3"
+        << "1e12" << QVariant()
+        << "Der Wert 1000000000000 ist zu groß für das Feld ZEIT3 (höchstens 9999999.99).";
+    QTest::newRow("faults below range") << "FEHLER"
+                                        << "-10000000" << QVariant() << "zu klein für das Feld FEHLER";
+    QTest::newRow("time at the top") << "ZEIT1"
+                                     << "9999999.99" << QVariant(9999999.99) << "";
     QTest::newRow("sort key") << "ERGVISUMME"
                               << "00002" << QVariant("00002") << "";
     QTest::newRow("no sort key") << "ERGVISUMME"
@@ -334,6 +365,7 @@ void TestExchange::conversions() {
         {"ZEIT2", {&toris::TorisRow::zeit2, "ZEIT2UMLAUF"}},
         {"ZEIT3", {&toris::TorisRow::zeit3, "ZEIT1STECHEN"}},
         {"MANUM", {&toris::TorisRow::manum, "MANNSCHAFTNUMMER"}},
+        {"MSPLATZ", {&toris::TorisRow::msplatz, "MANNSCHAFTSPLATZ"}},
         {"ABTEILUNG", {&toris::TorisRow::abteilung, "ABTEILUNG"}},
         {"AUSGRUND", {&toris::TorisRow::ausgrund, "AUSGRUND"}},
         {"STARTNUM", {&toris::TorisRow::startnum, "STARTNUM"}},
@@ -464,7 +496,7 @@ void TestExchange::exportValues() {
     QCOMPARE(s.abteilung, QStringLiteral("2"));
     QVERIFY(s.values.contains({QStringLiteral("SBEREIT"), DbfValue(out)}));
     QVERIFY(s.values.contains({QStringLiteral("AUSGRUND"), DbfValue(QStringLiteral("2"))}));
-    QVERIFY(toris::updateFor(result(6, 0, std::nullopt)).kopfnr.isEmpty());
+    QCOMPARE(toris::updateFor(result(6, 0, std::nullopt)).kopfnr, QStringLiteral("0000"));
 }
 
 void TestExchange::exportRoundTrip() {
@@ -583,12 +615,24 @@ void TestExchange::exportUnderGermanLocale() {
     QCOMPARE(readBack(path)[0].toObject().value("ZEIT1").toDouble(), 71.3);
 }
 
+namespace {
+
+// A copy of P06V8.DBF whose header counts `records` records; the records stay as they are.
+QByteArray withRecordCount(quint32 records) {
+    QByteArray bytes = bytesOf(dataFile(QStringLiteral("P06V8.DBF")));
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = char((records >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+} // namespace
+
 void TestExchange::badInput_data() {
-    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("kind"); // a fixture's name, or how the file is made
     QTest::addColumn<QString>("problem");
-    QTest::newRow("missing") << "P99V8.DBF"
+    QTest::newRow("missing") << "missing"
                              << "ist nicht vorhanden";
-    QTest::newRow("empty") << "P98V8.DBF"
+    QTest::newRow("empty") << "empty"
                            << "ist keine dBASE-Datei";
     QTest::newRow("text file") << "P11V8.DBF"
                                << "ist keine dBASE-Datei";
@@ -597,20 +641,50 @@ void TestExchange::badInput_data() {
                                   "Datei enthält nur 1";
     QTest::newRow("field missing") << "P13V8.DBF"
                                    << "hat kein Feld \u201ESBEREIT\u201C";
+    // The header counts fewer records than follow it: read by the header, the import would
+    // bring none of them and still delete the competition.
+    QTest::newRow("header counts none")
+        << "count 0"
+        << "passt nicht zu ihrem Dateikopf: der Dateikopf nennt 0 Datensätze, die Datei ist aber 3672 Bytes "
+           "lang (Platz für 9)";
+    QTest::newRow("header counts one less") << "count 8"
+                                            << "der Dateikopf nennt 8 Datensätze";
+    QTest::newRow("bytes after the end mark") << "trailing"
+                                              << "der Dateikopf nennt 9 Datensätze, die Datei ist aber 3673";
+    QTest::newRow("folder") << "folder"
+                            << "ist keine dBASE-Datei (es ist ein Ordner)";
+    QTest::newRow("pipe") << "fifo"
+                          << "keine gewöhnliche Datei";
+    QTest::newRow("link to nothing") << "dangling"
+                                     << "ist eine Verknüpfung auf";
 }
 
 void TestExchange::badInput() {
-    QFETCH(QString, file);
+    QFETCH(QString, kind);
     QFETCH(QString, problem);
     QTemporaryDir dir;
-    QString path = dir.filePath(file);
-    if (file == "P98V8.DBF") {
-        QFile empty(path);
-        QVERIFY(empty.open(QIODevice::WriteOnly));
-    } else if (QFileInfo::exists(dataFile(file))) {
-        path = copyFixture(dir, file);
+    const QString path = dir.filePath(QStringLiteral("P06V8.DBF"));
+    auto write = [&](const QByteArray &bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    if (kind == "empty") {
+        QVERIFY(write(QByteArray()));
+    } else if (kind == "count 0" || kind == "count 8") {
+        QVERIFY(write(withRecordCount(kind == "count 0" ? 0 : 8)));
+    } else if (kind == "trailing") {
+        QVERIFY(write(withRecordCount(9) + "\x1a"));
+    } else if (kind == "folder") {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("P06V8.DBF")));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "dangling") {
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("weg.dbf")), path));
+    } else if (kind != "missing") {
+        QVERIFY(!copyFixture(dir, kind, QStringLiteral("P06V8.DBF")).isEmpty());
     }
-    const QByteArray before = bytesOf(path);
+    const bool plain = QFileInfo(path).isFile();
+    const QByteArray before = plain ? bytesOf(path) : QByteArray();
     const QString shown = QDir::toNativeSeparators(path);
 
     QList<StarterRecord> starters;
@@ -620,11 +694,39 @@ void TestExchange::badInput() {
     QVERIFY(starters.isEmpty());
 
     error.clear();
-    QVERIFY(!toris::writeResults(path, {result(13, 0, 1)}, nullptr, &error));
+    QVERIFY(!toris::writeResults(path, {result(6, 0, 7)}, nullptr, &error));
     QVERIFY2(error.contains(shown) && error.contains(problem), qPrintable(error));
-    QCOMPARE(bytesOf(path), before);
-    QCOMPARE(QFileInfo::exists(path), file != "P99V8.DBF");
-    QCOMPARE(leftovers(dir, {file}), QStringList());
+    if (plain)
+        QCOMPARE(bytesOf(path), before);
+    QCOMPARE(leftovers(dir, kind == "missing" ? QStringList() : QStringList{"P06V8.DBF"}), QStringList());
+}
+
+void TestExchange::importRefusesNumberOutOfRange() {
+    QString error;
+    QList<StarterRecord> starters;
+    QVERIFY(!toris::readStarters(dataFile(QStringLiteral("P14V8.DBF")), &starters, &error));
+    QCOMPARE(error, QStringLiteral("Datensatz 2 der Datei \u201E%1\u201C: Der Wert 99999 ist zu groß für das "
+                                   "Feld KOPFNR (höchstens 32767). Es wurde nichts übernommen.")
+                        .arg(dataFile(QStringLiteral("P14V8.DBF"))));
+    QVERIFY(starters.isEmpty());
+}
+
+void TestExchange::exportMatchesNoHeadNumberAsZeros() {
+    QTemporaryDir dir;
+    const QString path = copyFixture(dir, "P14V8.DBF");
+    const QByteArray before = bytesOf(path);
+    ResultRow row = result(14, 0, std::nullopt);
+    row.zeit1Umlauf = 63.25;
+    toris::ExportSummary summary;
+    QString error;
+    QVERIFY2(toris::writeResults(path, {row}, &summary, &error), qPrintable(error));
+    QCOMPARE(summary.updatedRecords, 1);
+    QVERIFY(summary.unmatchedRows.isEmpty());
+    const QJsonArray records = readBack(path);
+    QCOMPARE(records[0].toObject().value("ZEIT1").toDouble(), 63.25);
+    QCOMPARE(records[0].toObject().value("LISTABT").toString(), QStringLiteral("F"));
+    QCOMPARE(records[1].toObject().value("LISTABT").toString(), QString());
+    expectOnlyChanged(before, bytesOf(path), {0}, writtenFields);
 }
 
 void TestExchange::failedWriteLeavesFileAlone() {
