@@ -2,6 +2,8 @@
 
 #include "common/NumberText.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -230,7 +232,7 @@ KeyResult pointsJumpingKey(const EntryFields &in) {
 KeyResult styleMarkKey(const EntryFields &in) {
     KeyResult result;
     if (!in.fault.isEmpty())
-        result.key = MarkKey(number(in.fault));
+        result.key = MarkKey(in.fault);
     return result;
 }
 
@@ -270,14 +272,30 @@ KeyResult buildKey(JudgingMode mode, const EntryFields &in) {
     return builder ? builder(in) : KeyResult{};
 }
 
-QString MarkKey(double value) {
-    // Truncate the decimal value, not its binary neighbour: 1.001 * 1000 is 1000.9999999999999
-    // as a double and must still count 1001.
-    const double scaled = value * 1000;
-    const double nearest = std::round(scaled);
-    double m = std::fabs(scaled - nearest) < 1e-6 ? nearest : std::trunc(scaled);
-    m = std::clamp(m, -1e15, 1e15); // far beyond any mark; keeps the conversion defined
-    return QString(keyNines, u'9') + QString::number(qint64(99999999) - qint64(m));
+QString MarkKey(const QString &mark) {
+    // The thousandths are cut from the decimal digits of the text, never from a binary double:
+    // 1.001 is 1000.9999999999999 thousandths as a double and must count 1001, and
+    // 7.4999999999 must count 7499, which rounding near a thousandth would make 7500.
+    static const QRegularExpression decimal(
+        QStringLiteral("^\\s*([+-]?)(\\d*)(?:\\.(\\d*))?(?:[eE]([+-]?\\d+))?\\s*$"));
+    const auto match = decimal.match(mark);
+    qint64 m = 0;
+    if (match.hasMatch() && match.capturedLength(2) + match.capturedLength(3) > 0) {
+        const QString digits = match.captured(2) + match.captured(3);
+        // Far beyond any mark either way; keeps the arithmetic defined.
+        const qint64 exponent = std::clamp(match.captured(4).toLongLong(), qint64(-100), qint64(100));
+        const qint64 wholeThousandths = match.capturedLength(2) + exponent + 3;
+        if (wholeThousandths > 0) {
+            QString kept = digits.left(wholeThousandths);
+            kept += QString(wholeThousandths - kept.size(), u'0');
+            while (kept.size() > 1 && kept.startsWith(u'0'))
+                kept.remove(0, 1);
+            m = kept.size() > 15 ? qint64(1e15) : kept.toLongLong();
+        }
+        if (match.captured(1) == QLatin1String("-"))
+            m = -m;
+    }
+    return QString(keyNines, u'9') + QString::number(qint64(99999999) - m);
 }
 
 } // namespace ranking

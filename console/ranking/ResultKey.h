@@ -71,7 +71,9 @@ KeyBuilder keyBuilderFor(JudgingMode mode);
 KeyResult buildKey(JudgingMode mode, const EntryFields &in);
 
 // The 73-character key of a style mark or dressage result: 65 nines and 99999999 - m, m the
-// value times 1000 truncated toward zero. A higher value sorts first.
-QString MarkKey(double value);
+// value times 1000 truncated toward zero. A higher value sorts first. The value is the decimal
+// text as typed or stored ("7.5", "68.043"), with "." as separator; a text that is no number
+// counts 0. A computed value is written as its decimal text first.
+QString MarkKey(const QString &value);
 
 } // namespace ranking

@@ -284,25 +284,36 @@ void TestRanking::keysSortByRoundThenResult() {
     const QString fast = *pointsJumpingKey({.fault = "45", .time = "55.5"}).key;
     QVERIFY(fast < *pointsJumpingKey({.fault = "45", .time = "60"}).key);
 
-    QVERIFY(MarkKey(7.6) < MarkKey(7.5));
+    QVERIFY(MarkKey("7.6") < MarkKey("7.5"));
 }
 
 void TestRanking::markKey_data() {
-    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("key");
-    QTest::newRow("7.5") << 7.5 << n9(65) + "99992499";
-    QTest::newRow("zero") << 0.0 << n9(65) + "99999999";
-    QTest::newRow("highest with 8 digits") << 89999.999 << n9(65) + "10000000";
-    QTest::newRow("truncated, not rounded") << 65.1239 << n9(65) + "99934876";
-    QTest::newRow("1.001 is 1001 thousandths") << 1.001 << n9(65) + "99998998";
-    QTest::newRow("percentage") << 68.0434782608696 << n9(65) + "99931956";
-    QTest::newRow("negative grows to 9 digits") << -0.5 << n9(65) + "100000499";
+    QTest::newRow("7.5") << "7.5" << n9(65) + "99992499";
+    QTest::newRow("zero") << "0" << n9(65) + "99999999";
+    QTest::newRow("highest with 8 digits") << "89999.999" << n9(65) + "10000000";
+    QTest::newRow("truncated, not rounded") << "65.1239" << n9(65) + "99934876";
+    QTest::newRow("1.001 is 1001 thousandths") << "1.001" << n9(65) + "99998998";
+    // Just below a thousandth: the decimal value is cut, not the binary one rounded up.
+    QTest::newRow("7.4999999999 is 7499 thousandths") << "7.4999999999" << n9(65) + "99992500";
+    QTest::newRow("0.0009999 is nothing") << "0.0009999" << n9(65) + "99999999";
+    QTest::newRow("percentage") << "68.0434782608696" << n9(65) + "99931956";
+    QTest::newRow("negative grows to 9 digits") << "-0.5" << n9(65) + "100000499";
+    QTest::newRow("negative truncated toward zero") << "-7.4999" << n9(65) + "100007498";
+    QTest::newRow("blanks around") << " 8.25 " << n9(65) + "99991749";
+    QTest::newRow("no leading digit") << ".5" << n9(65) + "99999499";
+    QTest::newRow("exponent") << "75e-1" << n9(65) + "99992499";
+    QTest::newRow("not a number counts 0") << "sieben" << n9(65) + "99999999";
+    QTest::newRow("comma is no separator") << "7,5" << n9(65) + "99999999";
 }
 
 void TestRanking::markKey() {
-    QFETCH(double, value);
+    QFETCH(QString, value);
     QFETCH(QString, key);
     QCOMPARE(MarkKey(value), key);
+    // The style-mark builder passes the field's text on unchanged.
+    QCOMPARE(styleMarkKey({.fault = value}).key.value_or(QString()), key);
 }
 
 void TestRanking::modeTexts() {
