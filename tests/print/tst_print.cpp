@@ -437,7 +437,7 @@ void TestPrint::pagesBreakWithHeaders() {
     QVERIFY(ascending(positions(text, horses)));
     const qsizetype split = pages[0].count("Pferd");
     QVERIFY2(split > 20 && split < 40, qPrintable(QString::number(split)));
-    QVERIFY(pages[1].startsWith("\n") || pages[1].contains(horses[split]));
+    QVERIFY(pages[1].contains(horses[split]) && !pages[1].contains(horses[split - 1]));
 }
 
 void TestPrint::notPlacedBandStaysWithItsRow() {
