@@ -2,6 +2,7 @@
 
 #include "common/NumberText.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -296,6 +297,10 @@ QString MarkKey(const QString &mark) {
             m = -m;
     }
     return QString(keyNines, u'9') + QString::number(qint64(99999999) - m);
+}
+
+QString MarkKey(double value) {
+    return MarkKey(QString::number(value, 'g', QLocale::FloatingPointShortest));
 }
 
 } // namespace ranking

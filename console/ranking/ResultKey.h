@@ -73,7 +73,10 @@ KeyResult buildKey(JudgingMode mode, const EntryFields &in);
 // The 73-character key of a style mark or dressage result: 65 nines and 99999999 - m, m the
 // value times 1000 truncated toward zero. A higher value sorts first. The value is the decimal
 // text as typed or stored ("7.5", "68.043"), with "." as separator; a text that is no number
-// counts 0. A computed value is written as its decimal text first.
+// counts 0.
 QString MarkKey(const QString &value);
+// A computed value (a dressage result) is cut on its shortest decimal text, the digits that
+// name this double and no other: 1.001 counts 1001, 7.4999999999 counts 7499.
+QString MarkKey(double value);
 
 } // namespace ranking

@@ -1,3 +1,4 @@
+#include "common/NumberText.h"
 #include "console/ranking/JudgingMode.h"
 #include "console/ranking/ResultKey.h"
 
@@ -314,6 +315,9 @@ void TestRanking::markKey() {
     QCOMPARE(MarkKey(value), key);
     // The style-mark builder passes the field's text on unchanged.
     QCOMPARE(styleMarkKey({.fault = value}).key.value_or(QString()), key);
+    // A computed value of the same number gives the same key.
+    if (const auto number = numtext::toDouble(value))
+        QCOMPARE(MarkKey(*number), key);
 }
 
 void TestRanking::modeTexts() {
