@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <cmath>
+
 namespace timingsim {
 
 QByteArray impulseBytes(int channel) {
@@ -80,8 +82,11 @@ ParsedCommand parseCommand(const QString &input) {
         const qsizetype space = line.indexOf(QLatin1Char(' '));
         bool ok = false;
         const double seconds = line.mid(1, space < 0 ? -1 : space - 1).toDouble(&ok);
-        if (!ok || seconds < 0 || space < 0)
-            return bad(QStringLiteral("Zeitangabe: @Sekunden Befehl, z.B. @1.5 impulse 1"));
+        // The text may say "nan", "inf" or 1e10; only a time within one day of the script's
+        // start fits the clock the simulator waits on.
+        if (!ok || !std::isfinite(seconds) || seconds < 0 || seconds * 1000.0 > double(dayMs) || space < 0)
+            return bad(
+                QStringLiteral("Zeitangabe: @Sekunden Befehl, 0 bis 86400 Sekunden, z.B. @1.5 impulse 1"));
         command.atMs = qint64(seconds * 1000.0 + 0.5);
         line = line.mid(space + 1).trimmed();
     }
@@ -129,8 +134,8 @@ ParsedCommand parseCommand(const QString &input) {
     } else if (verb == QLatin1String("wait")) {
         bool ok = false;
         command.timeMs = args.value(0).toLongLong(&ok);
-        if (!ok || args.size() != 1 || command.timeMs < 0)
-            return bad(QStringLiteral("wait MILLISEKUNDEN"));
+        if (!ok || args.size() != 1 || command.timeMs < 0 || command.timeMs > dayMs)
+            return bad(QStringLiteral("wait MILLISEKUNDEN (0 bis 86400000)"));
         command.kind = Command::Kind::Wait;
     } else if (verb == QLatin1String("dtr") || verb == QLatin1String("rts")) {
         const auto level = onOff(args.value(0).toLower());
