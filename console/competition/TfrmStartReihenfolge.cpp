@@ -29,14 +29,17 @@ const QString dragMimeType = QStringLiteral("application/x-parcoura-startliste")
 // platform's drag distance, so that a plain click still only selects the row.
 class GridDrag : public QObject {
 public:
-    GridDrag(TfrmStart *start, QTableView *grid) : QObject(grid), m_start(start), m_grid(grid) {
-        grid->viewport()->setAcceptDrops(true);
-        grid->viewport()->installEventFilter(this);
+    GridDrag(TfrmStart *start, QTableView *grid)
+        : QObject(grid), m_start(start), m_grid(grid), m_viewport(grid->viewport()) {
+        m_viewport->setAcceptDrops(true);
+        m_viewport->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched != m_grid->viewport())
+        // The viewport sends its last events while the view around it is already half
+        // destroyed; the view must not be asked which widget its viewport is then.
+        if (!m_viewport || watched != m_viewport)
             return false;
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
@@ -94,6 +97,7 @@ protected:
 private:
     TfrmStart *m_start;
     QTableView *m_grid;
+    QPointer<QWidget> m_viewport;
     QPoint m_pressedAt;
 };
 

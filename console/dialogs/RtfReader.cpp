@@ -4,6 +4,8 @@
 
 #include <QList>
 #include <QSet>
+#include <algorithm>
+#include <climits>
 
 namespace rtf {
 
@@ -29,37 +31,15 @@ struct State {
 
 // Groups whose text is not part of what the reader sees.
 const QSet<QByteArray> &skippedDestinations() {
-    static const QSet<QByteArray> names = {
-        "fonttbl",
-        "colortbl",
-        "stylesheet",
-        "info",
-        "pict",
-        "object",
-        "header",
-        "headerl",
-        "headerr",
-        "headerf",
-        "footer",
-        "footerl",
-        "footerr",
-        "footerf",
-        "footnote",
-        "listtable",
-        "listoverridetable",
-        "revtbl",
-        "rsidtbl",
-        "filetbl",
-        "xmlnstbl",
-        "themedata",
-        "colorschememapping",
-        "latentstyles",
-        "datastore",
-        "fldinst",
-        "pntxta",
-        "pntxtb",
-        "generator",
-    };
+    static const QSet<QByteArray> names = [] {
+        const QList<QByteArray> list =
+            QByteArray("fonttbl colortbl stylesheet info pict object header headerl headerr headerf "
+                       "footer footerl footerr footerf footnote listtable listoverridetable revtbl "
+                       "rsidtbl filetbl xmlnstbl themedata colorschememapping latentstyles datastore "
+                       "fldinst pntxta pntxtb generator")
+                .split(' ');
+        return QSet<QByteArray>(list.begin(), list.end());
+    }();
     return names;
 }
 
