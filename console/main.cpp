@@ -1,17 +1,22 @@
 #include "Console.h"
 #include "common/Clock.h"
 #include "common/Database.h"
-#include "common/Dialogs.h"
+#include "common/GermanTranslation.h"
 #include "common/Home.h"
 #include "common/IniFile.h"
 #include "console/competition/TfrmStart.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
-#include <QTextStream>
 #include <cstdio>
+#include <cstring>
 
 namespace {
+
+void setNames() {
+    QCoreApplication::setApplicationName(QStringLiteral("Parcoura"));
+}
 
 int createDatabase(const QString &path) {
     const IniFile ini(home::file(QStringLiteral("parcoura.ini")));
@@ -20,27 +25,50 @@ int createDatabase(const QString &path) {
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
         return 1;
     }
-    std::printf("Datenbank %s angelegt.\n", QDir(path).absolutePath().toLocal8Bit().constData());
+    // A server's path is the server's own: joined to our working folder it would name a file
+    // that does not exist.
+    const QString shown = db::serverOf(path).isEmpty() ? QDir(path).absolutePath() : path;
+    std::printf("Datenbank %s angelegt.\n", shown.toLocal8Bit().constData());
     return 0;
+}
+
+// The operations of the command line need no window; on a server or in a script there is no
+// display to open one on.
+bool commandLineOperation(int argc, char *argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--create-database") == 0)
+            return true;
+    }
+    return false;
+}
+
+int runCommandLine(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    setNames();
+    const QStringList args = QCoreApplication::arguments();
+    home::set(home::fromArguments(args, QCoreApplication::applicationDirPath()));
+    const auto create = args.indexOf(QStringLiteral("--create-database"));
+    if (create + 1 >= args.size()) {
+        std::fprintf(stderr, "Aufruf: parcoura --create-database DATEI\n");
+        return 2;
+    }
+    return createDatabase(args[create + 1]);
 }
 
 } // namespace
 
 int main(int argc, char *argv[]) {
+    if (commandLineOperation(argc, argv))
+        return runCommandLine(argc, argv);
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Parcoura"));
+    setNames();
     QApplication::setApplicationDisplayName(QStringLiteral("Parcoura"));
+    QString error;
+    if (!installGermanTranslation(&app, &error))
+        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
     const QStringList args = QApplication::arguments();
     home::set(home::fromArguments(args, QApplication::applicationDirPath()));
-
-    const auto create = args.indexOf(QStringLiteral("--create-database"));
-    if (create >= 0) {
-        if (create + 1 >= args.size()) {
-            std::fprintf(stderr, "Aufruf: parcoura --create-database DATEI\n");
-            return 2;
-        }
-        return createDatabase(args[create + 1]);
-    }
 
     Console console(home::dir(), SteadyClock::instance());
     console.createWindows();
