@@ -2,6 +2,7 @@
 
 #include "common/NumberText.h"
 
+#include <QRegularExpression>
 #include <QString>
 #include <optional>
 
@@ -11,16 +12,26 @@
 namespace entryfields {
 
 inline std::optional<int> smallint(const QString &text, const QString &field, QString *message) {
-    const auto value = numtext::toInt(text);
+    // A whole number too long for an int is still a whole number: it is too large (or too
+    // small), not malformed.
+    static const QRegularExpression whole(QStringLiteral("^\\s*([+-]?)\\d+\\s*$"));
+    const auto match = whole.match(text);
+    std::optional<double> value;
+    if (match.hasMatch())
+        value = numtext::toDouble(text).value_or(match.captured(1) == QLatin1String("-") ? -1e300 : 1e300);
     if (!value) {
         *message = QStringLiteral("'%1' ist kein gültiger Integerwert").arg(text);
         return std::nullopt;
     }
-    if (*value < -32768 || *value > 32767) {
+    if (*value > 32767) {
         *message = QStringLiteral("'%1' ist zu groß für das Feld %2 (höchstens 32767).").arg(text, field);
         return std::nullopt;
     }
-    return value;
+    if (*value < -32768) {
+        *message = QStringLiteral("'%1' ist zu klein für das Feld %2 (mindestens -32768).").arg(text, field);
+        return std::nullopt;
+    }
+    return int(*value);
 }
 
 } // namespace entryfields

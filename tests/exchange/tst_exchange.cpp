@@ -1,5 +1,6 @@
 #include "console/exchange/DbfCodePage.h"
 #include "console/exchange/DbfTable.h"
+#include "console/exchange/EntryFields.h"
 #include "console/exchange/Toris.h"
 #include "tests/support/DbfFixtures.h"
 
@@ -96,6 +97,8 @@ class TestExchange : public QObject {
     Q_OBJECT
 
 private slots:
+    void typedHeadNumbers_data();
+    void typedHeadNumbers();
     void fileNames_data();
     void fileNames();
     void keyTexts();
@@ -121,6 +124,36 @@ private slots:
     void failedWriteLeavesFileAlone();
     void fileChangedSinceReading();
 };
+
+void TestExchange::typedHeadNumbers_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value"); // -1: refused
+    QTest::addColumn<QString>("message");
+    QTest::newRow("plain") << "17" << 17 << "";
+    QTest::newRow("blanks") << " 32767 " << 32767 << "";
+    QTest::newRow("lowest") << "-32768" << -32768 << "";
+    QTest::newRow("too large") << "99999" << -1
+                               << "'99999' ist zu groß für das Feld Kopf-Nr (höchstens 32767).";
+    QTest::newRow("too large for an int")
+        << "99999999999" << -1 << "'99999999999' ist zu groß für das Feld Kopf-Nr (höchstens 32767).";
+    QTest::newRow("too small") << "-40000" << -1
+                               << "'-40000' ist zu klein für das Feld Kopf-Nr (mindestens -32768).";
+    QTest::newRow("decimals") << "1.5" << -1 << "'1.5' ist kein gültiger Integerwert";
+    QTest::newRow("letters") << "1x" << -1 << "'1x' ist kein gültiger Integerwert";
+    QTest::newRow("empty") << "" << -1 << "'' ist kein gültiger Integerwert";
+}
+
+void TestExchange::typedHeadNumbers() {
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    QFETCH(QString, message);
+    QString shown;
+    const auto got = entryfields::smallint(text, QStringLiteral("Kopf-Nr"), &shown);
+    QCOMPARE(got.has_value(), value != -1);
+    if (got)
+        QCOMPARE(*got, value);
+    QCOMPARE(shown, message);
+}
 
 void TestExchange::fileNames_data() {
     QTest::addColumn<QString>("name");
