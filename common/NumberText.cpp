@@ -124,4 +124,20 @@ QString firstCommaToPoint(const QString &text) {
     return out;
 }
 
+QString fieldText(const QVariant &value, const QString &format) {
+    if (value.isNull() || !value.isValid())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return format.isEmpty() ? general(value.toDouble()) : numtext::format(format, value.toDouble());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        return format.isEmpty() ? value.toString() : numtext::format(format, value.toDouble());
+    default:
+        return value.toString();
+    }
+}
+
 } // namespace numtext

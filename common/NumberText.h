@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 // Number texts as the console writes and reads them: "." as decimal separator everywhere, no
@@ -26,5 +27,9 @@ int toInt(const QString &text, int fallback);
 
 // The first comma becomes a point, as entry fields do when they are left or saved.
 QString firstCommaToPoint(const QString &text);
+
+// A field of a database row as the lists show it: NULL empty, numbers without a format as
+// their shortest text (with the format when one is given), other values as their text.
+QString fieldText(const QVariant &value, const QString &format = {});
 
 } // namespace numtext

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QString>
+#include "console/core/ConsoleBase.h"
 
-class Clock;
-class IniFile;
 class TdmImport;
 class TfrmGridausehen;
 class TfrmMannschaft;
@@ -19,29 +17,40 @@ class TfrmWertnote_eingeben;
 class TfrmZeitmessung;
 
 // The one console object: creates every window once, in the fixed order, keeps them until the
-// program ends, and is how the windows find each other.
-class Console {
+// program ends, and carries out the requests that cross from one window to another.
+class Console : public ConsoleBase {
+    Q_OBJECT
 public:
-    // homeDir holds parcoura.ini, log/, the grid layouts and the help files.
     Console(const QString &homeDir, Clock &clock);
-    ~Console();
-    Console(const Console &) = delete;
-    Console &operator=(const Console &) = delete;
+    ~Console() override;
 
     // Creates the windows in their order; the main window first.
     void createWindows();
 
-    QString homeDir() const { return m_home; }
-    QString homeFile(const QString &relative) const;
-    IniFile &ini() { return *m_ini; }
-    Clock &clock() { return m_clock; }
-
-    // Text for the Kestrada scoreboard's time line; nothing while no board window exists.
-    void kestradaTextSenden(const QString &text);
-    // Refreshes the team ranking window after a save in a team competition.
-    void mannschaftAktualisieren();
-    // Hands a saved result to the robot file writer of the tournament software.
-    void roboTorisSchreiben();
+    bool speichern() override;
+    bool wertungWaehlen(ranking::JudgingMode mode) override;
+    bool listeAktualisieren() override;
+    void sucheZeigen() override;
+    void teilnehmerEinfuegen() override;
+    void teilnehmerEntfernen() override;
+    void pruefungWaehlen() override;
+    void exportieren() override;
+    void zeitnahmeZeigen() override;
+    void zeitnahmeAktivieren(bool ziel, bool fokus = true) override;
+    void zeitnahmeFokussieren() override;
+    void zeitEinstellungenZeigen(const ModeSettings *vorgaben) override;
+    void zeitEinstellungenBearbeiten() override;
+    void schnittstelleEinstellen() override;
+    void stechenEinstellen() override;
+    void gridausehenZeigen() override;
+    void mannschaftZeigen() override;
+    void wertnoteEingeben(const QString *vorgabe) override;
+    bool wertnoteSichtbar() const override;
+    bool punkterechnerSichtbar() const override;
+    void punkterechnerZeigen() override;
+    void mannschaftAktualisieren() override;
+    void roboTorisSchreiben() override;
+    void kestradaTextSenden(const QString &text) override;
 
     // The windows, in the order they are created. A window of a later stage of the console is
     // null until it exists.
@@ -58,9 +67,4 @@ public:
     TfrmSerielleSchnitt *frmSerielleSchnitt = nullptr;
     TfrmPunkterechner *frmPunkterechner = nullptr;
     TfrmGridausehen *frmGridausehen = nullptr;
-
-private:
-    QString m_home;
-    Clock &m_clock;
-    IniFile *m_ini;
 };

@@ -5,6 +5,7 @@
 #include "common/Database.h"
 #include "common/Dialogs.h"
 #include "common/IniFile.h"
+#include "common/PrfRepository.h"
 #include "console/Console.h"
 #include "console/competition/StartList.h"
 #include "console/competition/TfrmStart.h"
@@ -98,8 +99,8 @@ int main(int argc, char *argv[]) {
             return 1;
         const int runs = n >= 5000 ? 30 : 100;
 
-        const QString sql = startlist::statementLines(1, 0).join(QString());
-        const QString ranks = startlist::rankStatement(1, 0);
+        const QString sql = prf::listStatementLines(1, 0).join(QString());
+        const QString ranks = prf::rankStatement(1, 0);
         // The baseline fetches every value of both statements, with the column counts known.
         QHash<QString, int> columns;
         for (const QString &s : {ranks, sql}) {
@@ -122,10 +123,7 @@ int main(int argc, char *argv[]) {
         });
         const Figures reload = measure(runs, [&] { start->Start1Click(); });
 
-        start->wertung = ranking::JudgingMode::Round;
-        start->fehlerSpalte = "FEHLER1UMLAUF";
-        start->zeitSpalte = "ZEIT1UMLAUF";
-        start->ausgrundSpalte = "AUSGRUND";
+        console.competition().setWertung(ranking::JudgingMode::Round);
         int k = 0;
         const Figures store = measure(runs, [&] {
             start->Start1Click();

@@ -3,17 +3,32 @@
 // gives it; the floor is a bare blocking read on another pseudo-terminal in a thread of its own,
 // measured in the same run. The line is measured once with an idle user-interface thread and once
 // while that thread is blocked for 200 ms at a time: the stamps must not notice.
+//
+// "sparse" is the case of a show: impulses 300 to 700 ms apart, so that the reader has long gone
+// back to sleep, while the user-interface thread is busy 200 ms of every 300 ms. Its floor is a
+// bare blocking read that takes every other impulse of the same run, so that both see the same
+// load at the same times.
+//
+// It runs three times: with the threads free to take any core; with the user-interface thread,
+// the line and the bare reader kept to one core while the device is played from another; and the
+// same with another program busy on that other core, where the kernel's worker that hands
+// received bytes to any reader must wait for a core. Run it also as an ordinary user (or under
+// `setpriv --inh-caps -sys_nice --bounding-set -sys_nice`), where the line gets no real-time slot.
+//
+//   bench_serial_stamp [dense [count]] [sparse [count]]     (no arguments: both, 10000 and 40)
 
 #include "common/Clock.h"
-#include "console/timing/SerialLine.h"
+#include "console/line/SerialLine.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <pthread.h>
 #include <pty.h>
@@ -171,13 +186,144 @@ LineRun measureLine(int count, bool blockUserInterface) {
     return run;
 }
 
-} // namespace
+// Keeps the user-interface thread busy as a slow reload or a long paint would: 200 ms of work,
+// then 100 ms in the event loop, for as long as it runs.
+class BusyUserInterface {
+public:
+    BusyUserInterface() {
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            ++m_blocks;
+            const qint64 until = steady.nowNs() + 200'000'000;
+            while (steady.nowNs() < until) {
+            }
+            m_timer.start(100);
+        });
+        m_timer.start(0);
+    }
+    int blocks() const { return m_blocks; }
 
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(100, std::atoi(argv[1])) : 10'000;
-    std::printf("bench_serial_stamp: %d impulses per run, 200 us apart, pseudo-terminals\n\n", count);
+private:
+    QTimer m_timer;
+    int m_blocks = 0;
+};
 
+struct SparseRun {
+    std::vector<qint64> floor;
+    std::vector<qint64> line;
+    int blocks = 0;
+    bool inOrder = true;
+};
+
+// Restricts the calling thread, and every thread it starts from then on, to the given cores.
+void keepToCores(std::initializer_list<int> cores) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (const int core : cores)
+        CPU_SET(core, &set);
+    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
+void keepToAllCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int core = 0; core < CPU_SETSIZE; ++core)
+        CPU_SET(core, &set);
+    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
+enum class Placement {
+    AnyCore,      // every thread free to take any core
+    OneCore,      // the user-interface thread, the line and the bare reader share core 0; the
+                  // device is played from core 1
+    EveryCoreBusy // as OneCore, and another program keeps core 1 busy
+};
+
+// `count` impulses for each side, 300 to 700 ms apart, taken in turn by a bare reader (a plain
+// thread in a blocking read, as any program would read) and by the line, while the
+// user-interface thread is busy 200 ms of every 300 ms.
+SparseRun measureSparse(int count, Placement placement) {
+    const bool oneCore = placement != Placement::AnyCore;
+    if (oneCore)
+        keepToCores({0});
+    std::atomic<bool> done{false};
+    std::thread otherProgram([&] {
+        if (placement != Placement::EveryCoreBusy)
+            return;
+        keepToCores({1});
+        while (!done.load(std::memory_order_relaxed)) {
+        }
+    });
+    Pty barePty;
+    Pty linePty;
+    SerialLine line;
+    if (!line.open({QString::fromLocal8Bit(linePty.name), 2400, LineFraming::Bytes})) {
+        std::fprintf(stderr, "%s\n", qPrintable(line.errorText()));
+        std::exit(1);
+    }
+    SparseRun run;
+    std::vector<qint64> bareStamps(static_cast<size_t>(count));
+    std::thread bare([&] {
+        char byte;
+        for (int i = 0; i < count; ++i) {
+            if (::read(barePty.slave, &byte, 1) != 1) {
+                std::perror("read");
+                std::exit(1);
+            }
+            bareStamps[size_t(i)] = steady.nowNs();
+        }
+    });
+
+    std::vector<qint64> lineStamps;
+    QEventLoop loop;
+    QObject::connect(&line, &SerialLine::lineEvent, &line, [&](const SerialEvent &event) {
+        if (event.kind != SerialEvent::Kind::Bytes || event.data != QByteArray(1, '\0'))
+            run.inOrder = false;
+        lineStamps.push_back(event.stampNs);
+        if (int(lineStamps.size()) == count)
+            loop.quit();
+    });
+    BusyUserInterface busy;
+
+    std::vector<qint64> bareWritten(static_cast<size_t>(count));
+    std::vector<qint64> lineWritten(static_cast<size_t>(count));
+    std::thread writer([&] {
+        if (oneCore)
+            keepToCores({1});
+        else
+            keepToAllCores();
+        std::srand(540);
+        const char byte = 0;
+        for (int i = 0; i < 2 * count; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300 + std::rand() % 401));
+            const bool toLine = i % 2 == 1;
+            const qint64 at = steady.nowNs();
+            if (::write(toLine ? linePty.master : barePty.master, &byte, 1) != 1) {
+                std::perror("write");
+                std::exit(1);
+            }
+            (toLine ? lineWritten : bareWritten)[size_t(i / 2)] = at;
+        }
+    });
+    loop.exec();
+    run.blocks = busy.blocks();
+    writer.join();
+    bare.join();
+    done = true;
+    otherProgram.join();
+    keepToAllCores();
+    for (size_t i = 0; i < size_t(count); ++i) {
+        run.floor.push_back(bareStamps[i] - bareWritten[i]);
+        run.line.push_back(lineStamps[i] - lineWritten[i]);
+        if (lineStamps[i] < lineWritten[i])
+            run.inOrder = false;
+    }
+    return run;
+}
+
+void runDense(int count) {
+    std::printf("dense: %d impulses per run, 200 us apart, pseudo-terminals\n\n", count);
     const Figures floor = figures(measureFloor(count));
     const LineRun idle = measureLine(count, false);
     const LineRun blocked = measureLine(count, true);
@@ -199,7 +345,54 @@ int main(int argc, char **argv) {
     const bool within2x = idleStamp.p99 <= 2.0 * floor.p99 && blockedStamp.p99 <= 2.0 * floor.p99;
     std::printf("\nall impulses delivered in order, stamped between their write and the next: %s\n",
                 idle.inOrder && blocked.inOrder ? "yes" : "NO");
-    std::printf("p99 under 1 ms: %s;  p99 within 2x floor: %s;  blocked/idle p99: %.2f\n",
+    std::printf("p99 under 1 ms: %s;  p99 within 2x floor: %s;  blocked/idle p99: %.2f\n\n",
                 under1ms ? "yes" : "NO", within2x ? "yes" : "NO", blockedStamp.p99 / idleStamp.p99);
+}
+
+void runSparse(int count) {
+    std::printf("sparse: %d impulses each for a bare reader and the line, 300-700 ms apart, in turn;\n"
+                "UI thread busy 200 ms of every 300 ms\n\n",
+                count);
+    const std::pair<Placement, const char *> placements[] = {
+        {Placement::AnyCore, "any core:"},
+        {Placement::OneCore, "UI thread, line and bare reader on one core, device played from another:"},
+        {Placement::EveryCoreBusy, "the same, and another program busy on the other core:"}};
+    for (const auto &[placement, title] : placements) {
+        const SparseRun run = measureSparse(count, placement);
+        const Figures floor = figures(run.floor);
+        const Figures line = figures(run.line);
+        std::printf("%s\n", title);
+        print("  floor: bare blocking read", floor, floor);
+        print("  line stamp, UI busy", line, floor);
+        std::printf(
+            "  UI blocks: %d;  stamped after their write, in order: %s;  median/floor median: %.2f\n\n",
+            run.blocks, run.inOrder ? "yes" : "NO", line.median / floor.median);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    std::printf("bench_serial_stamp: how late the serial line stamps an impulse\n\n");
+    const auto countAfter = [&](const QString &name, int fallback, int least) {
+        const qsizetype at = args.indexOf(name);
+        if (at < 0)
+            return -1;
+        bool ok = false;
+        const int n = at + 1 < args.size() ? args.at(at + 1).toInt(&ok) : 0;
+        return ok ? std::max(least, n) : fallback;
+    };
+    int dense = countAfter(QStringLiteral("dense"), 10'000, 100);
+    int sparse = countAfter(QStringLiteral("sparse"), 40, 10);
+    if (dense < 0 && sparse < 0) {
+        dense = 10'000;
+        sparse = 40;
+    }
+    if (dense > 0)
+        runDense(dense);
+    if (sparse > 0)
+        runSparse(sparse);
     return 0;
 }

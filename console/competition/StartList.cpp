@@ -2,35 +2,6 @@
 
 namespace startlist {
 
-QStringList statementLines(int competition, int section, const QString &orderLine) {
-    const QString n = QString::number(competition);
-    const QString a = QString::number(section);
-    return {
-        QStringLiteral(
-            "select prf.ID,prf.PRNUM,prf.ABTEILUNG,prf.STARTNUM2,prf.STARTNUM,prf.KOPFNR,prf.PFNAM,"
-            "prf.NAME,prf.VNAME,prf.TEAM,"),
-        QStringLiteral(
-            " prf.DRE_E,prf.DRE_H,prf.DRE_C,prf.DRE_M,prf.DRE_B,BOOL_START,prf.SUMME,prf.dre_summe,"
-            "prf.dre_prozent,"),
-        QStringLiteral(" prf.DRE_E_b,prf.DRE_H_b,prf.DRE_C_b,prf.DRE_M_b,prf.DRE_B_b,prf.dre_sum_b,"),
-        QStringLiteral(" prf.ZEIT1UMLAUF,prf.ZEIT2UMLAUF,prf.ZEIT1STECHEN,prf.ZEIT2STECHEN,prf.ZEIT3STECHEN,"
-                       "prf.ZEIT4STECHEN,"),
-        QStringLiteral(" prf.FEHLER1UMLAUF,prf.FEHLER2UMLAUF,prf.FEHLER1STECHEN,prf.FEHLER2STECHEN,"
-                       "prf.FEHLER3STECHEN,prf.FEHLER4STECHEN,"),
-        QStringLiteral(" prf.AUSGRUND,prf.Stechen,prf.ERGVISUMME,prf.stext,prf.mannschaftnummer,"
-                       "prf.mannschaftsplatz from PRF "),
-        QStringLiteral(" where prf.PRNUM = ") + n,
-        QStringLiteral(" and ABTEILUNG = ") + a,
-        QStringLiteral(" and STARTNUM >= 1"),
-        orderLine,
-    };
-}
-
-QString rankStatement(int competition, int section) {
-    return QStringLiteral("select * from rang(") + QString::number(competition) + QStringLiteral(" ,") +
-           QString::number(section) + u')';
-}
-
 QString logFileName(int competition, int section, const QDate &day) {
     return QString::number(competition) + QStringLiteral("Abt ") + QString::number(section) + u'-' +
            day.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(".txt");

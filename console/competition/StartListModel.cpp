@@ -39,103 +39,17 @@ StartListModel::StartListModel(QObject *parent) : QAbstractTableModel(parent) {
         m_titles.insert(c.field, c.title);
 }
 
-namespace {
-
-QVariant trimmed(QVariant v) {
-    if (v.typeId() == QMetaType::QString && !v.isNull()) {
-        QString s = v.toString();
-        while (s.endsWith(u' '))
-            s.chop(1);
-        v = s;
-    }
-    return v;
-}
-
-} // namespace
-
-QStringList StartListModel::fieldNames(const QSqlQuery &query, const QString &sql) {
-    // The driver builds a record with one catalogue query per column; the names of a statement
-    // never change, so they are asked for once.
-    const auto cached = m_namesOf.constFind(sql);
-    if (cached != m_namesOf.cend())
-        return *cached;
-    QStringList names;
-    const QSqlRecord record = query.record();
-    for (int i = 0; i < record.count(); ++i)
-        names << record.fieldName(i).toUpper();
-    m_namesOf.insert(sql, names);
-    return names;
-}
-
-bool StartListModel::load(QSqlDatabase database, const QString &listSql, const QString &rankSql,
+bool StartListModel::load(PrfRepository &repository, int prnum, int abteilung, const QString &orderLine,
                           QString *error) {
     beginResetModel();
-    m_rows.clear();
-    m_fields.clear();
+    prf::ListRows list;
+    m_open = repository.readList(prnum, abteilung, orderLine, &list, error);
+    m_fields = list.fields;
+    m_rows = std::move(list.rows);
     m_columnOf.clear();
-    m_open = false;
-    QString failure;
-    // One snapshot for both statements, so that ranks and rows belong together.
-    const bool ownTransaction = database.transaction();
-    {
-        QSqlQuery ranks(database);
-        ranks.setForwardOnly(true);
-        QHash<qint64, QVector<QVariant>> rankOf;
-        QStringList rankFields;
-        if (!ranks.exec(rankSql)) {
-            failure = db::engineText(ranks.lastError());
-        } else {
-            rankFields = fieldNames(ranks, rankSql);
-            const int idColumn = int(rankFields.indexOf(QStringLiteral("ID")));
-            while (ranks.next()) {
-                QVector<QVariant> values(rankFields.size());
-                for (int i = 0; i < rankFields.size(); ++i)
-                    values[i] = trimmed(ranks.value(i));
-                rankOf.insert(ranks.value(idColumn).toLongLong(), values);
-            }
-            if (ranks.lastError().isValid())
-                failure = db::engineText(ranks.lastError());
-        }
-        ranks.finish();
-
-        QSqlQuery list(database);
-        list.setForwardOnly(true);
-        if (failure.isEmpty() && !list.exec(listSql))
-            failure = db::engineText(list.lastError());
-        if (failure.isEmpty()) {
-            const QStringList listFields = fieldNames(list, listSql);
-            const int listCount = int(listFields.size());
-            m_fields = listFields + rankFields;
-            for (int i = 0; i < m_fields.size(); ++i)
-                if (!m_columnOf.contains(m_fields[i]))
-                    m_columnOf.insert(m_fields[i], i + 1);
-            const int idColumn = int(listFields.indexOf(QStringLiteral("ID")));
-            const QVector<QVariant> noRank(rankFields.size());
-            while (list.next()) {
-                QVector<QVariant> row(m_fields.size());
-                for (int i = 0; i < listCount; ++i)
-                    row[i] = trimmed(list.value(i));
-                const auto found = rankOf.constFind(list.value(idColumn).toLongLong());
-                const QVector<QVariant> &rank = found == rankOf.cend() ? noRank : *found;
-                for (int i = 0; i < rank.size(); ++i)
-                    row[listCount + i] = rank[i];
-                m_rows.append(row);
-            }
-            if (list.lastError().isValid())
-                failure = db::engineText(list.lastError());
-        }
-        list.finish();
-    }
-    if (ownTransaction)
-        database.commit();
-    if (!failure.isEmpty()) {
-        m_rows.clear();
-        m_fields.clear();
-        m_columnOf.clear();
-        if (error)
-            *error = failure;
-    }
-    m_open = failure.isEmpty();
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (!m_columnOf.contains(m_fields[i]))
+            m_columnOf.insert(m_fields[i], i + 1);
     endResetModel();
     return m_open;
 }
@@ -182,20 +96,7 @@ int StartListModel::columnCount(const QModelIndex &parent) const {
 }
 
 QString StartListModel::displayText(const QVariant &value, const QString &format) {
-    if (value.isNull() || !value.isValid())
-        return {};
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return format.isEmpty() ? numtext::general(value.toDouble())
-                                : numtext::format(format, value.toDouble());
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-        return format.isEmpty() ? value.toString() : numtext::format(format, value.toDouble());
-    default:
-        return value.toString();
-    }
+    return numtext::fieldText(value, format);
 }
 
 QVariant StartListModel::data(const QModelIndex &index, int role) const {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "common/PrfRepository.h"
+
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QIcon>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStringList>
 #include <QVector>
 
@@ -17,10 +17,9 @@ class StartListModel : public QAbstractTableModel {
 public:
     explicit StartListModel(QObject *parent = nullptr);
 
-    // Runs the list statement and the rank statement in one snapshot and replaces the rows; each
-    // row gets the rank columns of its ID (NULL without a rank), as a left join would give them.
-    // On failure the list is left empty (closed).
-    bool load(QSqlDatabase database, const QString &listSql, const QString &rankSql, QString *error);
+    // Reads the competition's list with its ranks and replaces the rows; on failure the list is
+    // left empty (closed).
+    bool load(PrfRepository &repository, int prnum, int abteilung, const QString &orderLine, QString *error);
     void clear();
     bool isOpen() const { return m_open; }
 
@@ -41,8 +40,6 @@ public:
     static QString displayText(const QVariant &value, const QString &format);
 
 private:
-    QStringList fieldNames(const QSqlQuery &query, const QString &sql);
-    QHash<QString, QStringList> m_namesOf;
     QStringList m_fields;
     QHash<QString, int> m_columnOf;
     QHash<QString, QString> m_titles;

@@ -3,7 +3,7 @@
 #include "GridLayout.h"
 #include "TfrmStart.h"
 #include "common/Dialogs.h"
-#include "console/Console.h"
+#include "console/core/ConsoleBase.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -11,7 +11,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-TfrmGridausehen::TfrmGridausehen(Console *console) : QDialog(console->frmStart), m_console(console) {
+TfrmGridausehen::TfrmGridausehen(ConsoleBase *console, TfrmStart *start)
+    : QDialog(console->mainWindow()), m_console(console), m_start(start) {
     setObjectName(QStringLiteral("frmGridausehen"));
     cbName = new QComboBox(this);
     cbName->setEditable(true);
@@ -40,7 +41,7 @@ void TfrmGridausehen::btnSpeichernClick() {
                          QStringLiteral("Bitte einen Dateinamen ohne Ordner angeben, z.B. umlauf.txt"));
         return;
     }
-    TfrmStart *start = m_console->frmStart;
+    TfrmStart *start = m_start;
     QString error;
     if (!gridlayout::save(m_console->homeFile(name), gridlayout::capture(start->DBGrid1, start->IBQueryStart),
                           &error)) {

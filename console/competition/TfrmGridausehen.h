@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class Console;
+class ConsoleBase;
 class QComboBox;
 class QPushButton;
 
@@ -10,7 +10,7 @@ class QPushButton;
 class TfrmGridausehen : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmGridausehen(Console *console);
+    explicit TfrmGridausehen(ConsoleBase *console, class TfrmStart *start);
 
     QComboBox *cbName;
     QPushButton *btnSpeichern;
@@ -19,5 +19,6 @@ public:
     void btnSpeichernClick();
 
 private:
-    Console *m_console;
+    ConsoleBase *m_console;
+    TfrmStart *m_start;
 };

@@ -1,10 +1,8 @@
 #include "TfrmMannschaft.h"
 
-#include "TfrmStart.h"
 #include "common/Database.h"
 #include "common/NumberText.h"
-#include "console/Console.h"
-#include "console/exchange/TfrmUebernahme.h"
+#include "console/core/ConsoleBase.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -72,7 +70,7 @@ QTableView *grid(QWidget *parent, QStandardItemModel *model, const char *name) {
 
 } // namespace
 
-TfrmMannschaft::TfrmMannschaft(Console *console) : QDialog(console->frmStart), m_console(console) {
+TfrmMannschaft::TfrmMannschaft(ConsoleBase *console) : QDialog(console->mainWindow()), m_console(console) {
     setObjectName(QStringLiteral("frmMannschaft"));
     setWindowTitle(QStringLiteral("Mannschaftrangierung"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -99,16 +97,14 @@ bool TfrmMannschaft::FormActivate() {
     fill(IBQueryMannschaft, {}, teamColumns);
     fill(IBQueryReiter, {}, riderColumns);
     QString error;
-    IBDatabase1 = db::open(m_console->frmStart->databaseName, db::loginFrom(m_console->ini()), &error,
+    IBDatabase1 = db::open(m_console->competition().databaseName(), db::loginFrom(m_console->ini()), &error,
                            QStringLiteral("parcoura-mannschaft"));
     if (!IBDatabase1.isOpen()) {
         db::close(IBDatabase1);
         return false;
     }
-    db::Statement st(IBDatabase1);
-    st.add(QStringLiteral("select * from rang_mannschaft")).add(QStringLiteral("order by 5 desc,3,4"));
     QList<QVariantMap> rows;
-    if (!st.select(&rows, &error))
+    if (!PrfRepository(IBDatabase1).teamRanking(&rows, &error))
         return false;
     fill(IBQueryMannschaft, rows, teamColumns);
     for (int r = 0; r < rows.size(); ++r)
@@ -125,12 +121,8 @@ void TfrmMannschaft::teamGewaehlt(int row) {
     IBQueryReiter->clear();
     if (row < 0 || row >= IBQueryMannschaft->rowCount() || !IBDatabase1.isOpen())
         return;
-    db::Statement st(IBDatabase1);
-    st.add(QStringLiteral("select KOPFNR, PFNAM, NAME, SUMME from PRF where MANNSCHAFTNUMMER = :nr"))
-        .add(QStringLiteral(" order by MANNSCHAFTNUMMER"));
-    st.set(QStringLiteral("nr"), IBQueryMannschaft->item(row, 0)->data(teamNumberRole));
     QList<QVariantMap> rows;
-    if (st.select(&rows))
+    if (PrfRepository(IBDatabase1).teamRiders(IBQueryMannschaft->item(row, 0)->data(teamNumberRole), &rows))
         fill(IBQueryReiter, rows, riderColumns);
 }
 

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QSqlDatabase>
 
-class Console;
+class ConsoleBase;
 class QStandardItemModel;
 class QTableView;
 
@@ -12,7 +12,7 @@ class QTableView;
 class TfrmMannschaft : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmMannschaft(Console *console);
+    explicit TfrmMannschaft(ConsoleBase *console);
     ~TfrmMannschaft() override;
 
     QSqlDatabase IBDatabase1;
@@ -33,5 +33,5 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    Console *m_console;
+    ConsoleBase *m_console;
 };

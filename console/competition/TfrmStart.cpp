@@ -2,7 +2,6 @@
 
 #include "GridLayout.h"
 #include "GridSetupDialog.h"
-#include "ModeTable.h"
 #include "StartList.h"
 #include "StartListModel.h"
 #include "TfrmGridausehen.h"
@@ -10,15 +9,13 @@
 #include "common/Database.h"
 #include "common/Dialogs.h"
 #include "common/IniFile.h"
+#include "common/KeyPreview.h"
 #include "common/NumberText.h"
 #include "common/Win1252.h"
-#include "console/Console.h"
-#include "console/aids/TfrmPunkterechner.h"
-#include "console/exchange/TfrmUebernahme.h"
+#include "console/core/ConsoleBase.h"
+#include "console/core/ModeTable.h"
+#include "console/core/Schluessel.h"
 #include "console/ranking/ResultKey.h"
-#include "console/timing/TfrmSerielleSchnitt.h"
-#include "console/timing/TfrmUhrEinstellungen.h"
-#include "console/timing/TfrmZeitmessung.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -41,7 +38,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-TfrmStart::TfrmStart(Console *console) : m_console(console) {
+TfrmStart::TfrmStart(ConsoleBase *console) : m_console(console) {
     setObjectName(QStringLiteral("frmStart"));
     setWindowTitle(QStringLiteral("Parcoura"));
     resize(1024, 700);
@@ -77,6 +74,10 @@ TfrmStart::TfrmStart(Console *console) : m_console(console) {
             [this] { gridlayout::apply(DBGrid1, IBQueryStart, m_layout); });
 
     buildEntryPanel();
+    connect(&m_console->entry(), &ResultEntry::changed, this, &TfrmStart::eintragZeigen);
+    for (QLineEdit *e :
+         {edtFehler, edtZeit, edtAusgrund, edtErgsumme, edtFehler2Phase, edtZeit2Pase, edtAusStechen})
+        connect(e, &QLineEdit::textChanged, this, &TfrmStart::eintragUebernehmen);
     // A list without rows has no current row to transfer: the panel must not go on showing a
     // starter (and results) that the list no longer holds.
     connect(IBQueryStart, &QAbstractItemModel::modelReset, this, [this] {
@@ -85,6 +86,7 @@ TfrmStart::TfrmStart(Console *console) : m_console(console) {
         for (QLineEdit *e : {edtK_Nr, edtPferd, edtReiter, edtVerein, edtNation, edtFehler, edtZeit,
                              edtAusgrund, edtErgsumme, edtFehler2Phase, edtZeit2Pase, edtAusStechen})
             e->clear();
+        m_console->starter().clear();
     });
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -97,11 +99,11 @@ TfrmStart::TfrmStart(Console *console) : m_console(console) {
     TimerRobotoris = new QTimer(this);
     TimerRobotoris->setInterval(1100);
 
-    qApp->installEventFilter(this);
+    KeyPreview::install(
+        this, [this](int key, Qt::KeyboardModifiers modifiers) { return FormKeyDown(key, modifiers); });
 }
 
 TfrmStart::~TfrmStart() {
-    qApp->removeEventFilter(this);
     closeList();
 }
 
@@ -236,8 +238,8 @@ void TfrmStart::buildMenu() {
     connect(Start1, &QAction::triggered, this, [this] { Start1Click(); });
     connect(Dressur1, &QAction::triggered, this, &TfrmStart::Dressur1Click);
     connect(EinstellungGrid1, &QAction::triggered, this, &TfrmStart::EinstellungGrid1Click);
-    connect(Schnittstelle1, &QAction::triggered, this,
-            [this] { dialogs::exec(m_console->frmSerielleSchnitt); });
+    connect(Schnittstelle1, &QAction::triggered, this, [this] { m_console->schnittstelleEinstellen(); });
+    connect(Zeitnahme1, &QAction::triggered, this, [this] { m_console->zeitnahmeZeigen(); });
     connect(btnSpeichern, &QPushButton::clicked, this, [this] { btnSpeichernClick(); });
     connect(Export1, &QAction::triggered, this, &TfrmStart::Export1Click);
     connect(Einfuegen1, &QAction::triggered, this, &TfrmStart::Einfuegen1Click);
@@ -249,17 +251,58 @@ void TfrmStart::buildMenu() {
 }
 
 int TfrmStart::prfNr() const {
-    return m_console->frmUebernahme ? m_console->frmUebernahme->prfNr() : 0;
+    return m_console->competition().prfNr();
 }
 int TfrmStart::abtNr() const {
-    return m_console->frmUebernahme ? m_console->frmUebernahme->abtNr() : 0;
+    return m_console->competition().abtNr();
+}
+ranking::JudgingMode TfrmStart::wertung() const {
+    return m_console->competition().wertung();
+}
+
+void TfrmStart::eintragZeigen() {
+    const ResultTexts &t = m_console->entry().texts();
+    m_eintragZeigen = true;
+    const QList<std::pair<QLineEdit *, QString>> fields = {
+        {edtFehler, t.fehler},        {edtZeit, t.zeit},
+        {edtAusgrund, t.ausgrund},    {edtErgsumme, t.ergebnis},
+        {edtFehler2Phase, t.fehler2}, {edtZeit2Pase, t.zeit2},
+        {edtAusStechen, t.ausgrund2}};
+    for (const auto &[edit, text] : fields)
+        if (edit->text() != text)
+            edit->setText(text);
+    m_eintragZeigen = false;
+}
+
+void TfrmStart::eintragUebernehmen() {
+    if (m_eintragZeigen)
+        return;
+    m_console->entry().setTexts({edtFehler->text(), edtZeit->text(), edtAusgrund->text(), edtErgsumme->text(),
+                                 edtFehler2Phase->text(), edtZeit2Pase->text(), edtAusStechen->text()});
+}
+
+void TfrmStart::starterVeroeffentlichen() {
+    const int row = currentRow();
+    if (row < 0) {
+        m_console->starter().clear();
+        return;
+    }
+    QVariantMap fields;
+    const QStringList names = IBQueryStart->fields();
+    // The first occurrence of a name counts, as for the grid (the rank's ID after the row's).
+    for (const QString &name : names)
+        if (!fields.contains(name))
+            fields.insert(name, IBQueryStart->value(row, name));
+    m_console->starter().set(currentId(), fields);
 }
 
 bool TfrmStart::connectDatabase(QString *error) {
     // Reconnecting costs an attach of the whole database in Classic mode; the connection is
     // kept while it is open and the name has not changed.
+    const QString databaseName = m_console->competition().databaseName();
     if (IBDatabase.isOpen() && IBDatabase.databaseName() == databaseName)
         return true;
+    m_console->repository().setDatabase(QSqlDatabase());
     if (IBDatabase.isValid())
         db::close(IBDatabase);
     if (databaseName.trimmed().isEmpty()) {
@@ -270,21 +313,22 @@ bool TfrmStart::connectDatabase(QString *error) {
         db::open(databaseName, db::loginFrom(m_console->ini()), error, QStringLiteral("parcoura-main"));
     if (!IBDatabase.isOpen()) {
         db::close(IBDatabase);
+        m_console->repository().setDatabase(QSqlDatabase());
         return false;
     }
+    m_console->repository().setDatabase(IBDatabase);
     return true;
 }
 
 bool TfrmStart::Start1Click() {
-    return reloadList(startlist::defaultOrder, true);
+    return reloadList(prf::defaultOrder, true);
 }
 
 bool TfrmStart::refreshList() {
     QString error;
-    const QString sql = startlist::statementLines(prfNr(), abtNr()).join(QString());
     if (!IBDatabase.isOpen() ||
-        !IBQueryStart->load(IBDatabase, sql, startlist::rankStatement(prfNr(), abtNr()), &error))
-        return reloadList(startlist::defaultOrder, false);
+        !IBQueryStart->load(m_console->repository(), prfNr(), abtNr(), prf::defaultOrder, &error))
+        return reloadList(prf::defaultOrder, false);
     if (IBQueryStart->rowCount() > 0)
         setCurrentRow(0);
     return true;
@@ -297,13 +341,13 @@ bool TfrmStart::reloadList(const QString &orderLine, bool withLogFile) {
         showError(error);
         return false;
     }
-    const QString sql = startlist::statementLines(prfNr(), abtNr(), orderLine).join(QString());
-    const QString ranks = startlist::rankStatement(prfNr(), abtNr());
-    if (!IBQueryStart->load(IBDatabase, sql, ranks, &error)) {
+    PrfRepository &repository = m_console->repository();
+    if (!IBQueryStart->load(repository, prfNr(), abtNr(), orderLine, &error)) {
         // A connection the server dropped is opened anew once before the error is shown.
         db::close(IBDatabase);
         QString again;
-        if (!connectDatabase(&again) || !IBQueryStart->load(IBDatabase, sql, ranks, &again)) {
+        if (!connectDatabase(&again) ||
+            !IBQueryStart->load(repository, prfNr(), abtNr(), orderLine, &again)) {
             showError(QStringLiteral("Die Teilnehmerliste kann nicht geladen werden: ") + error);
             return false;
         }
@@ -318,8 +362,9 @@ bool TfrmStart::reloadList(const QString &orderLine, bool withLogFile) {
 }
 
 void TfrmStart::writeLogHeader() {
-    logFilePath = QDir(m_console->homeFile(QStringLiteral("log")))
-                      .filePath(startlist::logFileName(prfNr(), abtNr(), QDate::currentDate()));
+    const QString logFilePath = QDir(m_console->homeFile(QStringLiteral("log")))
+                                    .filePath(startlist::logFileName(prfNr(), abtNr(), QDate::currentDate()));
+    m_console->setLogFilePath(logFilePath);
     if (QFile::exists(logFilePath))
         return;
     // A log that cannot be created is not written; the list works without it.
@@ -330,6 +375,7 @@ void TfrmStart::writeLogHeader() {
 
 void TfrmStart::closeList() {
     IBQueryStart->clear();
+    m_console->repository().setDatabase(QSqlDatabase());
     if (IBDatabase.isValid())
         db::close(IBDatabase);
 }
@@ -360,13 +406,12 @@ qint64 TfrmStart::currentId() const {
 }
 
 void TfrmStart::DataSource1DataChange() {
-    TfrmZeitmessung *timing = m_console->frmZeitmessung;
-    if (timing && timing->vorlaeufigID > 0)
+    if (m_console->vorlaeufig().vorlaeufigID > 0)
         vorlaeufigZuruecknehmen();
-    if (timing)
-        timing->starterAnzeigen();
-    if (wertung == ranking::JudgingMode::NoStore || currentRow() < 0)
+    starterVeroeffentlichen();
+    if (wertung() == ranking::JudgingMode::NoStore || currentRow() < 0)
         return;
+    const prf::ResultColumns &spalten = m_console->competition().spalten();
     auto text = [this](const QString &field) {
         if (field.isEmpty())
             return QString();
@@ -381,14 +426,14 @@ void TfrmStart::DataSource1DataChange() {
     edtReiter->setText(text(QStringLiteral("NAME")));
     edtVerein->setText(text(QStringLiteral("VNAME")));
     edtNation->setText(text(QStringLiteral("TEAM")));
-    edtFehler->setText(text(fehlerSpalte));
-    edtZeit->setText(text(zeitSpalte));
-    edtAusgrund->setText(statusText(ausgrundSpalte));
-    edtErgsumme->setText(text(ergebnisSpalte));
-    if (wertung == ranking::JudgingMode::TwoPhases) {
-        edtFehler2Phase->setText(text(fehler2PhaseSpalte));
-        edtZeit2Pase->setText(text(zeit2PhaseSpalte));
-        edtAusStechen->setText(statusText(ausgrund2PhaseSpalte));
+    edtFehler->setText(text(spalten.fehler));
+    edtZeit->setText(text(spalten.zeit));
+    edtAusgrund->setText(statusText(spalten.ausgrund));
+    edtErgsumme->setText(text(spalten.ergebnis));
+    if (wertung() == ranking::JudgingMode::TwoPhases) {
+        edtFehler2Phase->setText(text(spalten.fehler2));
+        edtZeit2Pase->setText(text(spalten.zeit2));
+        edtAusStechen->setText(statusText(spalten.ausgrund2));
     }
 }
 
@@ -410,16 +455,7 @@ bool TfrmStart::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_F11:
     case Qt::Key_F12:
         // Arm the start or finish from here too; the timing window comes to the front.
-        if (TfrmZeitmessung *timing = m_console->frmZeitmessung) {
-            timing->show();
-            timing->raise();
-            // The judges' calls that follow are typed there.
-            timing->activateWindow();
-            if (key == Qt::Key_F11)
-                timing->btnStartAktivClick();
-            else
-                timing->btnZielAktivClick();
-        }
+        m_console->zeitnahmeAktivieren(key == Qt::Key_F12);
         return true;
     default:
         return false;
@@ -443,8 +479,7 @@ void TfrmStart::Import1Click() {
     for (QLineEdit *e :
          {edtFehler, edtZeit, edtAusgrund, edtFehler2Phase, edtZeit2Pase, edtAusStechen, edtErgsumme})
         e->clear();
-    if (m_console->frmUebernahme)
-        dialogs::exec(m_console->frmUebernahme);
+    m_console->pruefungWaehlen();
 }
 
 void TfrmStart::Beenden1Click() {
@@ -452,19 +487,10 @@ void TfrmStart::Beenden1Click() {
 }
 
 bool TfrmStart::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->window() == this) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (FormKeyDown(key->key(), key->modifiers()))
-                return true;
-        }
-    } else if (event->type() == QEvent::MouseButtonRelease && watched == DBGrid1->viewport()) {
+    if (event->type() == QEvent::MouseButtonRelease && watched == DBGrid1->viewport()) {
         // After picking a starter the timekeeper's next key is a judges' call: the timing
         // window takes the focus so that its keys work at once.
-        TfrmZeitmessung *timing = m_console->frmZeitmessung;
-        if (timing && timing->isVisible())
-            timing->activateWindow();
+        m_console->zeitnahmeFokussieren();
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -523,59 +549,24 @@ void TfrmStart::Punktespringen1Click() {
 
 bool TfrmStart::wertungWaehlen(ranking::JudgingMode mode) {
     using M = ranking::JudgingMode;
-    // 1. Mark the item.
-    wertung = mode;
+    // 1. Mark the item. 2. The timing window and the points calculator follow the mode; 3. the
+    // columns come with it.
     for (int i = 0; i < wertungItems.size(); ++i)
         wertungItems[i]->setChecked(ranking::allJudgingModes[size_t(i)] == mode);
-
-    // 2. The timing window's second-phase controls.
-    TfrmZeitmessung *timing = m_console->frmZeitmessung;
-    if (timing) {
-        timing->btn2tePhase->hide();
-        timing->cb2Phase->hide();
-        timing->cb2PhasePause->hide();
-        timing->cb2Phase->setCurrentIndex(0);
-    }
-    Panel_2Phase->hide();
+    Panel_2Phase->setVisible(mode == M::TwoPhases);
+    m_console->competition().setWertung(mode);
     if (mode == M::NoStore) {
-        if (m_console->frmPunkterechner)
-            m_console->frmPunkterechner->Panel2->show();
         setWindowTitle(modetable::caption(mode, prfNr(), abtNr()));
         return true;
     }
-    if (timing && mode == M::WinningRound) {
-        timing->btn2tePhase->setText(QStringLiteral("Vorgabe"));
-        timing->btn2tePhase->show();
-    }
-    if (mode == M::TwoPhases) {
-        if (timing) {
-            timing->btn2tePhase->setText(QStringLiteral("2.Phase"));
-            timing->btn2tePhase->show();
-            timing->cb2Phase->show();
-            timing->cb2PhasePause->show();
-            timing->cb2Phase->setCurrentIndex(1);
-        }
-        Panel_2Phase->show();
-    }
-
-    // 3. Columns.
     const ModeSettings settings = modetable::settings(mode);
-    fehlerSpalte = settings.fehlerSpalte;
-    zeitSpalte = settings.zeitSpalte;
-    ausgrundSpalte = settings.ausgrundSpalte;
-    ergebnisSpalte = QStringLiteral("ERGVISUMME");
-    if (mode == M::TwoPhases) {
-        fehler2PhaseSpalte = QStringLiteral("Fehler1Stechen");
-        zeit2PhaseSpalte = QStringLiteral("Zeit1Stechen");
-        ausgrund2PhaseSpalte = QStringLiteral("Stechen");
-    }
 
     // 4. Caption.
     setWindowTitle(modetable::caption(mode, prfNr(), abtNr()));
 
     // 5. Jump-off setup.
-    if (settings.stechenDialog && m_console->frmStecheneinstellen) {
-        dialogs::exec(m_console->frmStecheneinstellen);
+    if (settings.stechenDialog) {
+        m_console->stechenEinstellen();
         if (mode == M::WinningRound)
             dialogs::information(this, QStringLiteral("Achtung!"),
                                  QStringLiteral("In Toris bitte Stechen anstatt Siegerrunde einstellen"));
@@ -587,13 +578,7 @@ bool TfrmStart::wertungWaehlen(ranking::JudgingMode mode) {
         return false;
 
     // 8. Penalty defaults, then the settings for the timekeeper to check.
-    if (TfrmUhrEinstellungen *uhr = m_console->frmUhrEinstellungen) {
-        uhr->edtStrafPunkte->setText(settings.strafPunkte);
-        uhr->edtProZeit->setText(settings.proZeit);
-        uhr->edtFehler->setText(settings.fehler);
-        uhr->edtVerweigern->setText(settings.verweigern);
-        dialogs::exec(uhr);
-    }
+    m_console->zeitEinstellungenZeigen(&settings);
     return true;
 }
 
@@ -623,8 +608,7 @@ void TfrmStart::EinstellungGrid1Click() {
         m_layout = setup.columns();
         gridlayout::apply(DBGrid1, IBQueryStart, m_layout);
     }
-    if (m_console->frmGridausehen)
-        dialogs::exec(m_console->frmGridausehen);
+    m_console->gridausehenZeigen();
 }
 
 // ---- result storage ----------------------------------------------------------------------------
@@ -653,36 +637,11 @@ bool TfrmStart::zahlenPruefen() {
 }
 
 bool TfrmStart::schluesselBilden() {
-    ranking::EntryFields in;
-    in.fault = edtFehler->text();
-    in.time = edtZeit->text();
-    in.status = edtAusgrund->text();
-    in.fault2 = edtFehler2Phase->text();
-    in.time2 = edtZeit2Pase->text();
-    in.status2 = edtAusStechen->text();
-    const QVariant f1 = currentValue(QStringLiteral("FEHLER1UMLAUF"));
-    const QVariant t1 = currentValue(QStringLiteral("ZEIT1UMLAUF"));
-    if (!f1.isNull())
-        in.firstRoundFaults = f1.toDouble();
-    if (!t1.isNull())
-        in.firstRoundTime = t1.toDouble();
-    if (m_console->frmUhrEinstellungen)
-        in.allowedTime = m_console->frmUhrEinstellungen->edtErlaubteZeit->text();
-    const ranking::KeyResult r = ranking::buildKey(wertung, in);
-    if (!r.ok()) {
-        showError(r.error);
+    QString error;
+    if (!::schluesselBilden(*m_console, &error)) {
+        showError(error);
         return false;
     }
-    if (r.fault)
-        edtFehler->setText(*r.fault);
-    if (r.time)
-        edtZeit->setText(*r.time);
-    if (r.fault2)
-        edtFehler2Phase->setText(*r.fault2);
-    if (r.time2)
-        edtZeit2Pase->setText(*r.time2);
-    if (r.key)
-        edtErgsumme->setText(*r.key);
     return true;
 }
 
@@ -695,22 +654,18 @@ bool TfrmStart::btnSpeichernClick() {
     edtZeit2PaseExit();
 
     // 2. The mode's key. A text that is not a number stops the save before anything changes.
-    if (wertung != M::NoStore) {
+    if (wertung() != M::NoStore) {
         if (!zahlenPruefen())
             return false;
         if (!schluesselBilden())
             return false;
-        if (wertung == M::TimeJumping && m_console->frmZeitmessung) {
-            // The converted faults are part of the time now, on the timing window too.
-            TfrmZeitmessung *timing = m_console->frmZeitmessung;
-            timing->edtZeit->setText(edtZeit->text());
-            timing->edtFehler->setText(QStringLiteral("0"));
-            timing->fehlerpunkte = 0;
-        }
+        // The converted faults are part of the time now, on the timing window too.
+        if (wertung() == M::TimeJumping)
+            emit m_console->zeitspringenUmgerechnet(edtZeit->text());
     }
 
     // 3. The robot file of the tournament software.
-    if (m_console->frmUhrEinstellungen && m_console->frmUhrEinstellungen->chboxRoboToris->isChecked())
+    if (m_console->timingSettings().roboToris)
         m_console->roboTorisSchreiben();
 
     // 4. Status bar.
@@ -729,17 +684,17 @@ bool TfrmStart::btnSpeichernClick() {
     QString line = edtK_Nr->text() + u' ' + edtPferd->text() + edtReiter->text() + u' ' + edtFehler->text() +
                    QStringLiteral(" /") + edtZeit->text() + u' ' +
                    statusWord(numtext::toInt(edtAusgrund->text(), 0), false);
-    if (wertung == M::TwoPhases)
+    if (wertung() == M::TwoPhases)
         line += u' ' + edtFehler2Phase->text() + u'/' + edtZeit2Pase->text() + u' ' +
                 statusWord(numtext::toInt(edtAusStechen->text(), 0), true);
     statusBar()->showMessage(line);
 
     // 5. Store.
-    if (wertung != M::NoStore && !StoreResult())
+    if (wertung() != M::NoStore && !StoreResult())
         return false;
 
     // 6. Team ranking.
-    if (m_console->frmUebernahme && m_console->frmUebernahme->mannschaftspringen())
+    if (m_console->competition().mannschaft())
         m_console->mannschaftAktualisieren();
     return true;
 }
@@ -760,56 +715,50 @@ bool TfrmStart::StoreResult() {
     const double t2 = numtext::toDouble(edtZeit2Pase->text(), 0);
     const int s2 = numtext::toInt(edtAusStechen->text(), 0);
     const QString key = edtErgsumme->text();
-    const bool twoPhases = wertung == M::TwoPhases;
+    const bool twoPhases = wertung() == M::TwoPhases;
 
-    db::Statement st(IBDatabase);
-    st.add(QStringLiteral("update PRF set bool_start = :boolStart,"))
-        .add(fehlerSpalte + QStringLiteral(" = :Fehler,"))
-        .add(zeitSpalte + QStringLiteral(" = :Zeit,"))
-        .add(ausgrundSpalte + QStringLiteral(" = :AUSGRUND,"));
-    if (twoPhases)
-        st.add(fehler2PhaseSpalte + QStringLiteral(" = :Fehler2Phase,"))
-            .add(zeit2PhaseSpalte + QStringLiteral(" = :Zeit2Phase,"))
-            .add(ausgrund2PhaseSpalte + QStringLiteral(" = :AUSGRUNDStechen,"));
-    st.add(ergebnisSpalte + QStringLiteral(" = :ERGVISUMME")).add(QStringLiteral(" where   ID = :ID"));
-
-    int boolStart = 1;
+    prf::ResultColumns spalten = m_console->competition().spalten();
+    if (!twoPhases)
+        spalten.fehler2 = spalten.zeit2 = spalten.ausgrund2 = QString();
+    prf::ResultValues v;
+    v.boolStart = 1;
     if (!key.isEmpty())
-        boolStart = 0;
+        v.boolStart = 0;
     else if (s == 1 || s == 2 || s == 10)
-        boolStart = -s;
-    st.set(QStringLiteral("boolStart"), boolStart);
-    if (f != 0 || t != 0)
-        st.set(QStringLiteral("Fehler"), f).set(QStringLiteral("Zeit"), t);
-    if (ranking::isJumpOff(wertung) && s > 0)
-        st.set(QStringLiteral("Zeit"), 0.0);
+        v.boolStart = -s;
+    if (f != 0 || t != 0) {
+        v.fehler = f;
+        v.zeit = t;
+    }
+    if (ranking::isJumpOff(wertung()) && s > 0)
+        v.zeit = 0.0;
     if (s != 0)
-        st.set(QStringLiteral("AUSGRUND"), s);
+        v.ausgrund = s;
     if (twoPhases) {
-        if (f2 != 0 || t2 != 0)
-            st.set(QStringLiteral("Fehler2Phase"), f2).set(QStringLiteral("Zeit2Phase"), t2);
+        if (f2 != 0 || t2 != 0) {
+            v.fehler2 = f2;
+            v.zeit2 = t2;
+        }
         if (s2 != 0)
-            st.set(QStringLiteral("AUSGRUNDStechen"), s2);
+            v.ausgrund2 = s2;
     }
     if (!key.isEmpty())
-        st.set(QStringLiteral("ERGVISUMME"), key);
-    st.set(QStringLiteral("ID"), id);
+        v.ergebnis = key;
 
     QString error;
-    if (!st.exec(&error)) {
+    if (!m_console->repository().writeResult(id, spalten, v, &error)) {
         showError(QStringLiteral("Das Ergebnis kann nicht gespeichert werden: ") + error);
         return false;
     }
     // A row saved by hand is no longer a provisional timing result: a later scroll must not
     // write the values from before the finish over it.
-    TfrmZeitmessung *timing = m_console->frmZeitmessung;
-    if (timing && timing->vorlaeufigID == id)
-        timing->vorlaeufigID = 0;
+    if (m_console->vorlaeufig().vorlaeufigID == id)
+        m_console->vorlaeufig().vorlaeufigID = 0;
     return refreshList();
 }
 
 void TfrmStart::statusTaste(int key) {
-    const bool jumpOff = ranking::isJumpOff(wertung);
+    const bool jumpOff = ranking::isJumpOff(wertung());
     edtFehler->clear();
     switch (key) {
     case Qt::Key_F7:
@@ -838,25 +787,20 @@ void TfrmStart::statusTaste(int key) {
 }
 
 bool TfrmStart::vorlaeufigZuruecknehmen() {
-    TfrmZeitmessung *timing = m_console->frmZeitmessung;
-    db::Statement st(IBDatabase);
-    st.add(QStringLiteral("update PRF set "))
-        .add(fehlerSpalte + QStringLiteral(" = :Fehler,"))
-        .add(zeitSpalte + QStringLiteral(" = :Zeit,"))
-        .add(ausgrundSpalte + QStringLiteral(" = :AUSGRUND,"))
-        .add(ergebnisSpalte + QStringLiteral(" = :ERGVISUMME"))
-        .add(QStringLiteral(" where   ID = :ID"));
-    if (!timing->altFehler.isEmpty())
-        st.set(QStringLiteral("Fehler"), numtext::toDouble(timing->altFehler, 0));
-    if (!timing->altZeit.isEmpty())
-        st.set(QStringLiteral("Zeit"), numtext::toDouble(timing->altZeit, 0));
-    if (!timing->altAusgrund.isEmpty() && timing->altAusgrund != QLatin1String("0"))
-        st.set(QStringLiteral("AUSGRUND"), numtext::toInt(timing->altAusgrund, 0));
-    if (!timing->altErgebnis.isEmpty())
-        st.set(QStringLiteral("ERGVISUMME"), timing->altErgebnis);
-    st.set(QStringLiteral("ID"), timing->vorlaeufigID);
+    const Vorlaeufig &alt = m_console->vorlaeufig();
+    prf::ResultColumns spalten = m_console->competition().spalten();
+    spalten.fehler2 = spalten.zeit2 = spalten.ausgrund2 = QString();
+    prf::ResultValues v;
+    if (!alt.altFehler.isEmpty())
+        v.fehler = numtext::toDouble(alt.altFehler, 0);
+    if (!alt.altZeit.isEmpty())
+        v.zeit = numtext::toDouble(alt.altZeit, 0);
+    if (!alt.altAusgrund.isEmpty() && alt.altAusgrund != QLatin1String("0"))
+        v.ausgrund = numtext::toInt(alt.altAusgrund, 0);
+    if (!alt.altErgebnis.isEmpty())
+        v.ergebnis = alt.altErgebnis;
     QString error;
-    if (!st.exec(&error)) {
+    if (!m_console->repository().writeResult(alt.vorlaeufigID, spalten, v, &error)) {
         showError(QStringLiteral("Das vorläufige Ergebnis kann nicht zurückgenommen werden: ") + error);
         return false;
     }

@@ -8,7 +8,7 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
-class Console;
+class ConsoleBase;
 class QAction;
 class QLineEdit;
 class QPushButton;
@@ -22,19 +22,12 @@ class StartListModel;
 class TfrmStart : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfrmStart(Console *console);
+    explicit TfrmStart(ConsoleBase *console);
     ~TfrmStart() override;
 
     // ---- state ----------------------------------------------------------------------------
-    QString databaseName;
-    QString logFilePath;
-    // Columns of the judging mode; the key column is always ERGVISUMME.
-    QString fehlerSpalte, zeitSpalte, ausgrundSpalte, ergebnisSpalte = QStringLiteral("ERGVISUMME");
-    QString fehler2PhaseSpalte, zeit2PhaseSpalte, ausgrund2PhaseSpalte;
-    ranking::JudgingMode wertung = ranking::JudgingMode::NoStore;
     QStringList RoboTorisListe;
     QString RoboTorisDatei;
-    bool mannschaft = false;
 
     // ---- database --------------------------------------------------------------------------
     QSqlDatabase IBDatabase;
@@ -72,6 +65,7 @@ public:
     // Competition and section chosen in the competition selection.
     int prfNr() const;
     int abtNr() const;
+    ranking::JudgingMode wertung() const;
 
     // ---- handlers --------------------------------------------------------------------------
     // The current row changed: fills the entry panel.
@@ -152,11 +146,17 @@ private:
     bool zahlenPruefen();
     void buildMenu();
     void buildEntryPanel();
+    // The entry panel shows the result being entered and writes what is typed back into it.
+    void eintragZeigen();
+    void eintragUebernehmen();
+    // Publishes the current row as the console's current starter.
+    void starterVeroeffentlichen();
     bool connectDatabase(QString *error);
     void writeLogHeader();
     void showError(const QString &text);
 
-    Console *m_console;
+    ConsoleBase *m_console;
+    bool m_eintragZeigen = false;
     // The column arrangement in force (defaults until a layout file is loaded); every reload
     // keeps it.
     QList<GridColumn> m_layout;

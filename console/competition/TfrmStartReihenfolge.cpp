@@ -7,10 +7,7 @@
 #include "TfrmStart.h"
 #include "common/Database.h"
 #include "common/Dialogs.h"
-#include "console/Console.h"
-#include "console/exchange/TfrmTeilnehmer_einfugen.h"
-#include "console/exchange/TfrmTeilnehmer_entfernen.h"
-#include "console/exchange/TfrmUebernahme.h"
+#include "console/core/ConsoleBase.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -129,50 +126,32 @@ void TfrmStart::DBGrid1DragDrop(int gridRow) {
 }
 
 bool TfrmStart::MoveStarter(int from, int to) {
-    mannschaft = m_console->frmUebernahme && m_console->frmUebernahme->mannschaftspringen();
+    const bool mannschaft = m_console->competition().mannschaft();
     if (!IBDatabase.isOpen()) {
         showError(QStringLiteral("Die Teilnehmerliste ist nicht geladen."));
         return false;
     }
     DBGrid1->setUpdatesEnabled(false);
-    QString error;
-    bool ok = true;
-    {
-        // Every number of one move commits together: a failure leaves the old order whole.
-        db::Transaction tx(IBDatabase);
-        ok = tx.ok();
-        if (!ok)
-            error = tx.error();
-        int offset = 0;
-        for (int row = 0; ok && row < rowCount(); ++row) {
-            if (IBQueryStart->value(row, QStringLiteral("BOOL_START")).toInt() <= 0)
-                continue;
-            const int d = row + 1;
-            // A starter moved onto its own place keeps it; counting it as moved would give
-            // everyone behind it the number of the one before.
-            const bool moved = d == from && from != to;
-            if (moved)
-                offset -= 1;
-            if (d == to && to < from)
-                offset += 1;
-            const int neu = moved ? to : d + offset;
-            db::Statement st(IBDatabase);
-            if (mannschaft) {
-                st.add(QStringLiteral(
-                    "update PRF set STARTNUM2 = :STARTNUM, STARTNUM = :STARTNUM where ID = :OLD_ID"));
-                st.set(QStringLiteral("STARTNUM"), neu)
-                    .set(QStringLiteral("OLD_ID"), IBQueryStart->value(row, QStringLiteral("ID")));
-            } else {
-                st.add(QStringLiteral("update prf set STARTNUM2  = :Startnum_neu where ID = :Query2_ID"));
-                st.set(QStringLiteral("Startnum_neu"), neu)
-                    .set(QStringLiteral("Query2_ID"), IBQueryStart->value(row, QStringLiteral("ID")));
-            }
-            ok = st.execInTransaction(&error);
-            if (d == to && from < to)
-                offset += 1;
-        }
-        ok = ok && tx.commit(&error);
+    QList<std::pair<qint64, int>> nummern;
+    int offset = 0;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (IBQueryStart->value(row, QStringLiteral("BOOL_START")).toInt() <= 0)
+            continue;
+        const int d = row + 1;
+        // A starter moved onto its own place keeps it; counting it as moved would give
+        // everyone behind it the number of the one before.
+        const bool moved = d == from && from != to;
+        if (moved)
+            offset -= 1;
+        if (d == to && to < from)
+            offset += 1;
+        nummern.append(
+            {IBQueryStart->value(row, QStringLiteral("ID")).toLongLong(), moved ? to : d + offset});
+        if (d == to && from < to)
+            offset += 1;
     }
+    QString error;
+    const bool ok = m_console->repository().renumber(nummern, mannschaft, &error);
     if (!ok) {
         DBGrid1->setUpdatesEnabled(true);
         showError(QStringLiteral("Die Startfolge wurde nicht geändert: ") + error);
@@ -195,33 +174,19 @@ bool TfrmStart::Nationenpreis1Click() {
 }
 
 void TfrmStart::Export1Click() {
-    if (m_console->frmUebernahme)
-        m_console->frmUebernahme->btnExportClick();
+    m_console->exportieren();
 }
-
-namespace {
-
-void zeigen(QWidget *window) {
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
-} // namespace
 
 void TfrmStart::Einfuegen1Click() {
-    if (m_console->frmTeilnehmer_einfugen)
-        zeigen(m_console->frmTeilnehmer_einfugen);
+    m_console->teilnehmerEinfuegen();
 }
 
 void TfrmStart::Entfernen1Click() {
-    if (m_console->frmTeilnehmer_entfernen)
-        zeigen(m_console->frmTeilnehmer_entfernen);
+    m_console->teilnehmerEntfernen();
 }
 
 void TfrmStart::Mannschaftsrangierung1Click() {
-    if (m_console->frmMannschaft)
-        zeigen(m_console->frmMannschaft);
+    m_console->mannschaftZeigen();
 }
 
 void TfrmStart::Suche1Click() {

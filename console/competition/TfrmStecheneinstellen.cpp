@@ -1,10 +1,9 @@
 #include "TfrmStecheneinstellen.h"
 
-#include "TfrmStart.h"
 #include "common/Database.h"
 #include "common/Dialogs.h"
 #include "common/NumberText.h"
-#include "console/Console.h"
+#include "console/core/ConsoleBase.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -25,8 +24,8 @@ QString TfrmStecheneinstellen::orderLine(int choice) {
     return QString::fromLatin1(orders[qBound(0, choice, 3)]);
 }
 
-TfrmStecheneinstellen::TfrmStecheneinstellen(Console *console)
-    : QDialog(console->frmStart), m_console(console) {
+TfrmStecheneinstellen::TfrmStecheneinstellen(ConsoleBase *console)
+    : QDialog(console->mainWindow()), m_console(console) {
     setObjectName(QStringLiteral("frmStecheneinstellen"));
     setWindowTitle(QStringLiteral("bis... Platz angeben"));
     edtPlatz = new QLineEdit(QStringLiteral("0"), this);
@@ -66,53 +65,29 @@ void TfrmStecheneinstellen::btnAusfuehrenClick() {
                            .arg(edtPlatz->text()));
         return;
     }
-    TfrmStart *start = m_console->frmStart;
-    if (!start->IBDatabase.isOpen()) {
+    PrfRepository &repository = m_console->repository();
+    if (!repository.isOpen()) {
         dialogs::error(this, QStringLiteral("Fehler"),
                        QStringLiteral("Die Teilnehmerliste ist nicht geladen."));
         return;
     }
-    const QString n = QString::number(start->prfNr());
-    const QString a = QString::number(start->abtNr());
+    const Competition &pruefung = m_console->competition();
     QString error;
-    db::Statement select(start->IBDatabase);
-    select
-        .add(QStringLiteral(
-            "select prf.id,prf.bool_start,prf.prnum,prf.abteilung,rang.rang,rang.id from PRF LEFT "
-            "JOIN rang"))
-        .add(QStringLiteral("(") + n)
-        .add(QStringLiteral(" ,") + a)
-        .add(QStringLiteral(") ON prf.ID=rang.ID "))
-        .add(QStringLiteral(" where prf.PRNUM = ") + n)
-        .add(QStringLiteral(" and ABTEILUNG = ") + a)
-        .add(QStringLiteral(" and rang.rang between 1 and :bisPlatz"))
-        .add(orderLine(RadioGroup1->checkedId()));
-    select.set(QStringLiteral("bisPlatz"), *bisPlatz);
-    QList<QVariantMap> rows;
-    if (!select.select(&rows, &error)) {
+    QList<qint64> ids;
+    if (!repository.rankedUpTo(pruefung.prfNr(), pruefung.abtNr(), *bisPlatz,
+                               orderLine(RadioGroup1->checkedId()), &ids, &error)) {
         dialogs::error(this, QStringLiteral("Fehler"), error);
         return;
     }
-    // All new start values are written together: a failure leaves the old order whole.
-    {
-        db::Transaction tx(start->IBDatabase);
-        int boolStart = int(rows.size());
-        for (const QVariantMap &row : rows) {
-            db::Statement update(start->IBDatabase);
-            update.add(QStringLiteral("update PRF set bool_start = :boolStart"))
-                .add(QStringLiteral(" where   ID = :ID"));
-            update.set(QStringLiteral("boolStart"), boolStart--)
-                .set(QStringLiteral("ID"), row.value(QStringLiteral("ID")));
-            if (!update.execInTransaction(&error)) {
-                dialogs::error(this, QStringLiteral("Fehler"), error);
-                return;
-            }
-        }
-        if (!tx.commit(&error)) {
-            dialogs::error(this, QStringLiteral("Fehler"), error);
-            return;
-        }
+    // The best placed starts last: the highest list state goes to the first of the order.
+    QList<std::pair<qint64, int>> states;
+    int boolStart = int(ids.size());
+    for (qint64 id : std::as_const(ids))
+        states.append({id, boolStart--});
+    if (!repository.setStartStates(states, &error)) {
+        dialogs::error(this, QStringLiteral("Fehler"), error);
+        return;
     }
     accept();
-    start->Start1Click();
+    m_console->listeAktualisieren();
 }

@@ -1,9 +1,8 @@
 #include "TfrmWertnote_eingeben.h"
 
-#include "TfrmStart.h"
 #include "common/NumberText.h"
-#include "console/Console.h"
-#include "console/timing/TfrmZeitmessung.h"
+#include "console/core/ConsoleBase.h"
+#include "console/ranking/JudgingMode.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -11,8 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TfrmWertnote_eingeben::TfrmWertnote_eingeben(Console *console)
-    : QDialog(console->frmStart), m_console(console) {
+TfrmWertnote_eingeben::TfrmWertnote_eingeben(ConsoleBase *console)
+    : QDialog(console->mainWindow()), m_console(console) {
     setObjectName(QStringLiteral("frmWertnote_eingeben"));
     setWindowTitle(QStringLiteral("Wertnote/Punkte eingeben"));
     edtWN = new QLineEdit(this);
@@ -43,19 +42,11 @@ void TfrmWertnote_eingeben::showEvent(QShowEvent *event) {
 void TfrmWertnote_eingeben::btnOKClick() {
     edtWN->setText(numtext::firstCommaToPoint(edtWN->text()));
     const QString mark = edtWN->text();
-    TfrmZeitmessung *timing = m_console->frmZeitmessung;
-    if (m_console->frmStart->wertung == ranking::JudgingMode::WinningRound) {
-        timing->fehlerpunkte = float(numtext::toDouble(mark, 0));
-        timing->edtFehler->setText(mark);
-        accept();
-        timing->btnStartAktiv->setFocus();
-    } else {
-        m_console->frmStart->edtFehler->setText(mark);
-        timing->edtFehler->setText(mark);
-        timing->rangAnzeigen = true;
-        accept();
-        timing->btnSpeichern->setFocus();
-    }
+    const bool siegerrunde = m_console->competition().ist(ranking::JudgingMode::WinningRound);
+    if (!siegerrunde)
+        m_console->entry().setFehler(mark);
+    accept();
+    emit m_console->wertnoteUebernommen(mark, siegerrunde);
     edtWN->clear();
     if (cbZeittafel->isChecked()) {
         const QString text = cbZusatz->isChecked() ? edtZusatz->text() + mark : mark;
@@ -65,6 +56,6 @@ void TfrmWertnote_eingeben::btnOKClick() {
 }
 
 void TfrmWertnote_eingeben::btnAbbrechenClick() {
-    m_console->frmZeitmessung->rangAnzeigen = false;
     reject();
+    emit m_console->wertnoteAbgebrochen();
 }

@@ -1,4 +1,4 @@
-#include "ModeTable.h"
+#include "console/core/ModeTable.h"
 
 namespace modetable {
 

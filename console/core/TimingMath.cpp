@@ -1,4 +1,4 @@
-#include "TimingMath.h"
+#include "console/core/TimingMath.h"
 
 #include "common/NumberText.h"
 

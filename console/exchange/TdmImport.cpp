@@ -1,11 +1,12 @@
 #include "TdmImport.h"
 
 #include "common/Database.h"
-#include "console/Console.h"
+#include "common/PrfRepository.h"
+#include "console/core/ConsoleBase.h"
 
 #include <QStandardItemModel>
 
-TdmImport::TdmImport(Console *console) : m_console(console) {
+TdmImport::TdmImport(ConsoleBase *console) : m_console(console) {
     setObjectName(QStringLiteral("dmImport"));
     IBQuery1 = new QStandardItemModel(this);
     closeList();
@@ -53,15 +54,12 @@ bool TdmImport::openList(QString *error) {
             *error = QStringLiteral("Die Datenbank ist nicht verbunden.");
         return false;
     }
-    db::Statement st(IBDatabase1);
-    st.add(QStringLiteral("select DISTINCT PRNUM, ABTEILUNG from PRF order by PRNUM, ABTEILUNG"));
-    QList<QVariantMap> rows;
-    if (!st.select(&rows, error))
+    QList<std::pair<QVariant, QVariant>> competitions;
+    if (!PrfRepository(IBDatabase1).competitions(&competitions, error))
         return false;
-    for (const QVariantMap &row : std::as_const(rows)) {
+    for (const auto &[prnum, abteilung] : std::as_const(competitions)) {
         QList<QStandardItem *> items;
-        for (const char *field : {"PRNUM", "ABTEILUNG"}) {
-            const QVariant v = row.value(QLatin1String(field));
+        for (const QVariant &v : {prnum, abteilung}) {
             auto *item = new QStandardItem(v.isNull() ? QString() : QString::number(v.toInt()));
             item->setData(v, Qt::UserRole);
             item->setEditable(false);

@@ -4,7 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
-class Console;
+class ConsoleBase;
 class QStandardItemModel;
 
 // The competition selection's own connection to the competition database, apart from the main
@@ -15,7 +15,7 @@ class QStandardItemModel;
 class TdmImport : public QObject {
     Q_OBJECT
 public:
-    explicit TdmImport(Console *console);
+    explicit TdmImport(ConsoleBase *console);
     ~TdmImport() override;
 
     QSqlDatabase IBDatabase1;
@@ -37,5 +37,5 @@ public:
     bool competitionAt(int row, int *prnum, int *abteilung) const;
 
 private:
-    Console *m_console;
+    ConsoleBase *m_console;
 };

@@ -3,11 +3,10 @@
 #include "EntryFields.h"
 #include "common/Database.h"
 #include "common/Dialogs.h"
+#include "common/KeyPreview.h"
 #include "common/NumberText.h"
-#include "console/Console.h"
-#include "console/competition/TfrmStart.h"
-#include "console/exchange/TfrmUebernahme.h"
-#include "console/timing/TfrmZeitmessung.h"
+#include "common/PrfRepository.h"
+#include "console/core/ConsoleBase.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -32,8 +31,8 @@ QString valueText(const QVariant &v) {
 
 } // namespace
 
-TfrmTeilnehmer_einfugen::TfrmTeilnehmer_einfugen(Console *console)
-    : QDialog(console->frmStart), m_console(console) {
+TfrmTeilnehmer_einfugen::TfrmTeilnehmer_einfugen(ConsoleBase *console)
+    : QDialog(console->mainWindow()), m_console(console) {
     setObjectName(QStringLiteral("frmTeilnehmer_einfugen"));
     setWindowTitle(QStringLiteral("Teilnehmer einfugen oder bearbeiten"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -111,19 +110,18 @@ TfrmTeilnehmer_einfugen::TfrmTeilnehmer_einfugen(Console *console)
     connect(btnDatenspeichern, &QPushButton::clicked, this, [this] { btnDatenspeichernClick(); });
     connect(Button2, &QPushButton::clicked, this, &TfrmTeilnehmer_einfugen::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TfrmTeilnehmer_einfugen::Button3Click);
-    qApp->installEventFilter(this);
+    KeyPreview::install(
+        this, [this](int key, Qt::KeyboardModifiers modifiers) { return FormKeyDown(key, modifiers); });
 }
 
-TfrmTeilnehmer_einfugen::~TfrmTeilnehmer_einfugen() {
-    qApp->removeEventFilter(this);
-}
+TfrmTeilnehmer_einfugen::~TfrmTeilnehmer_einfugen() {}
 
 void TfrmTeilnehmer_einfugen::fehler(const QString &text) {
     dialogs::error(this, QStringLiteral("Fehler"), text);
 }
 
 bool TfrmTeilnehmer_einfugen::verbindung() {
-    if (m_console->frmStart->IBDatabase.isOpen())
+    if (m_console->repository().isOpen())
         return true;
     fehler(QStringLiteral("Die Teilnehmerliste ist nicht geladen (Aktualisierung)."));
     return false;
@@ -135,9 +133,8 @@ void TfrmTeilnehmer_einfugen::felderLeeren() {
 }
 
 void TfrmTeilnehmer_einfugen::FormShow() {
-    TfrmUebernahme *auswahl = m_console->frmUebernahme;
-    edtPrf->setText(QString::number(auswahl ? auswahl->prfNr() : 0));
-    edtAbt->setText(QString::number(auswahl ? auswahl->abtNr() : 0));
+    edtPrf->setText(QString::number(m_console->competition().prfNr()));
+    edtAbt->setText(QString::number(m_console->competition().abtNr()));
 }
 
 void TfrmTeilnehmer_einfugen::showEvent(QShowEvent *event) {
@@ -179,25 +176,22 @@ bool TfrmTeilnehmer_einfugen::btnEinfuegenClick() {
         startnum = 1;
     if (!verbindung())
         return false;
-    db::Statement st(m_console->frmStart->IBDatabase);
-    st.add(QStringLiteral(
-        "insert into PRF(PRNUM, ABTEILUNG, KOPFNR, PFNAM, NAME,VNAME, TEAM, "
-        "STARTNUM,STEXT,MANNSCHAFTNUMMER,MANNSCHAFTSPLATZ)values (:PRNUM, :ABTEILUNG, :KOPFNR, "
-        ":PFNAM, :NAME,:VNAME, :TEAM, :STARTNUM,:STEXT,:MANNSCHAFTNUMMER,:MANNSCHAFTSPLATZ)"));
-    st.set(QStringLiteral("PRNUM"), *prnum)
-        .set(QStringLiteral("ABTEILUNG"), *abteilung)
-        .set(QStringLiteral("KOPFNR"), *kopf)
-        .set(QStringLiteral("PFNAM"), edtPferd->text())
-        .set(QStringLiteral("NAME"), edtReiter->text())
-        .set(QStringLiteral("VNAME"), edtVerein->text())
-        .set(QStringLiteral("TEAM"), edtTeam->text())
-        .set(QStringLiteral("STARTNUM"), startnum);
-    if (*team > 0)
-        st.set(QStringLiteral("STEXT"), edtMannschaftsname->text())
-            .set(QStringLiteral("MANNSCHAFTNUMMER"), *team)
-            .set(QStringLiteral("MANNSCHAFTSPLATZ"), *teamPlatz);
+    prf::Starter starter;
+    starter.prnum = *prnum;
+    starter.abteilung = *abteilung;
+    starter.kopfnr = *kopf;
+    starter.pferd = edtPferd->text();
+    starter.reiter = edtReiter->text();
+    starter.verein = edtVerein->text();
+    starter.team = edtTeam->text();
+    starter.startnum = startnum;
+    if (*team > 0) {
+        starter.stext = edtMannschaftsname->text();
+        starter.mannschaftnummer = *team;
+        starter.mannschaftsplatz = *teamPlatz;
+    }
     QString error;
-    if (!st.exec(&error)) {
+    if (!m_console->repository().insertStarter(starter, &error)) {
         fehler(QStringLiteral("Der Teilnehmer wurde nicht eingefügt. ") + error);
         return false;
     }
@@ -206,10 +200,10 @@ bool TfrmTeilnehmer_einfugen::btnEinfuegenClick() {
 }
 
 void TfrmTeilnehmer_einfugen::btnDatenholenClick() {
-    TfrmStart *start = m_console->frmStart;
-    if (start->currentRow() < 0)
+    const CurrentStarter &starter = m_console->starter();
+    if (!starter.isSet())
         return;
-    auto value = [start](const char *field) { return start->currentValue(QLatin1String(field)); };
+    auto value = [&starter](const char *field) { return starter.value(QLatin1String(field)); };
     edtPrf->setText(valueText(value("PRNUM")));
     edtAbt->setText(valueText(value("ABTEILUNG")));
     edtStartNr->setText(valueText(value("STARTNUM")));
@@ -221,7 +215,7 @@ void TfrmTeilnehmer_einfugen::btnDatenholenClick() {
     edtMannschaftsname->setText(valueText(value("STEXT")).trimmed());
     edtMannschaftNr->setText(valueText(value("MANNSCHAFTNUMMER")).trimmed());
     edtPlatzInMannschaft->setText(valueText(value("MANNSCHAFTSPLATZ")).trimmed());
-    altID = start->currentId();
+    altID = starter.id();
     btnEinfuegen->hide();
 }
 
@@ -238,25 +232,18 @@ bool TfrmTeilnehmer_einfugen::btnDatenspeichernClick() {
     }
     if (!verbindung())
         return false;
-    db::Statement st(m_console->frmStart->IBDatabase);
-    // STARTNUM2 and STARTNUM take the start number each in its own type, so they need two
-    // names.
-    st.add(QStringLiteral(
-        "update PRF set STARTNUM2 = :STARTNUM2, STARTNUM = :STARTNUM, KOPFNR = :KOPFNR, "
-        "PFNAM = :PFNAM, NAME = :NAME, VNAME = :VNAME, TEAM = :TEAM, PRNUM = :PRNUM,Abteilung = "
-        ":Abteilung where ID = :OLD_ID"));
-    st.set(QStringLiteral("STARTNUM2"), numtext::toInt(edtStartNr->text(), 1))
-        .set(QStringLiteral("STARTNUM"), numtext::toDouble(edtStartNr->text(), 1))
-        .set(QStringLiteral("KOPFNR"), *kopf)
-        .set(QStringLiteral("PFNAM"), edtPferd->text().trimmed())
-        .set(QStringLiteral("NAME"), edtReiter->text().trimmed())
-        .set(QStringLiteral("VNAME"), edtVerein->text().trimmed())
-        .set(QStringLiteral("TEAM"), edtTeam->text().trimmed())
-        .set(QStringLiteral("PRNUM"), *prnum)
-        .set(QStringLiteral("Abteilung"), *abteilung)
-        .set(QStringLiteral("OLD_ID"), altID);
+    prf::Starter starter;
+    starter.startnum2 = numtext::toInt(edtStartNr->text(), 1);
+    starter.startnum = numtext::toDouble(edtStartNr->text(), 1);
+    starter.kopfnr = *kopf;
+    starter.pferd = edtPferd->text().trimmed();
+    starter.reiter = edtReiter->text().trimmed();
+    starter.verein = edtVerein->text().trimmed();
+    starter.team = edtTeam->text().trimmed();
+    starter.prnum = *prnum;
+    starter.abteilung = *abteilung;
     QString error;
-    if (!st.exec(&error)) {
+    if (!m_console->repository().updateStarter(altID, starter, &error)) {
         fehler(QStringLiteral("Der Teilnehmer wurde nicht gespeichert. ") + error);
         return false;
     }
@@ -267,7 +254,7 @@ bool TfrmTeilnehmer_einfugen::btnDatenspeichernClick() {
 }
 
 void TfrmTeilnehmer_einfugen::btnUpdateClick() {
-    m_console->frmStart->Start1Click();
+    m_console->listeAktualisieren();
 }
 
 void TfrmTeilnehmer_einfugen::Button1Click() {
@@ -275,17 +262,11 @@ void TfrmTeilnehmer_einfugen::Button1Click() {
 }
 
 void TfrmTeilnehmer_einfugen::Button2Click() {
-    if (TfrmZeitmessung *timing = m_console->frmZeitmessung) {
-        timing->show();
-        timing->btnStartAktivClick();
-    }
+    m_console->zeitnahmeAktivieren(false, false);
 }
 
 void TfrmTeilnehmer_einfugen::Button3Click() {
-    if (TfrmZeitmessung *timing = m_console->frmZeitmessung) {
-        timing->show();
-        timing->btnZielAktivClick();
-    }
+    m_console->zeitnahmeAktivieren(true, false);
 }
 
 bool TfrmTeilnehmer_einfugen::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
@@ -300,16 +281,4 @@ bool TfrmTeilnehmer_einfugen::FormKeyDown(int key, Qt::KeyboardModifiers modifie
         return true;
     }
     return false;
-}
-
-bool TfrmTeilnehmer_einfugen::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->window() == this) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (FormKeyDown(key->key(), key->modifiers()))
-                return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class Console;
+class ConsoleBase;
 class QLineEdit;
 class QPushButton;
 
@@ -12,7 +12,7 @@ class QPushButton;
 class TfrmTeilnehmer_einfugen : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmTeilnehmer_einfugen(Console *console);
+    explicit TfrmTeilnehmer_einfugen(ConsoleBase *console);
     ~TfrmTeilnehmer_einfugen() override;
 
     QLineEdit *edtPrf, *edtAbt, *edtStartNr, *edtKopfNr, *edtPferd, *edtReiter, *edtVerein, *edtTeam;
@@ -38,12 +38,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void felderLeeren();
     bool verbindung();
     void fehler(const QString &text);
 
-    Console *m_console;
+    ConsoleBase *m_console;
 };

@@ -4,9 +4,8 @@
 #include "common/Database.h"
 #include "common/Dialogs.h"
 #include "common/NumberText.h"
-#include "console/Console.h"
-#include "console/competition/TfrmStart.h"
-#include "console/exchange/TfrmUebernahme.h"
+#include "common/PrfRepository.h"
+#include "console/core/ConsoleBase.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,8 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmTeilnehmer_entfernen::TfrmTeilnehmer_entfernen(Console *console)
-    : QDialog(console->frmStart), m_console(console) {
+TfrmTeilnehmer_entfernen::TfrmTeilnehmer_entfernen(ConsoleBase *console)
+    : QDialog(console->mainWindow()), m_console(console) {
     setObjectName(QStringLiteral("frmTeilnehmer_entfernen"));
     setWindowTitle(QStringLiteral("Teilnehmer entfernen"));
     setModal(false);
@@ -54,27 +53,21 @@ bool TfrmTeilnehmer_entfernen::btnEntfernenClick() {
         dialogs::error(this, QStringLiteral("Fehler"), message);
         return false;
     }
-    TfrmStart *start = m_console->frmStart;
-    if (!start->IBDatabase.isOpen()) {
+    PrfRepository &repository = m_console->repository();
+    if (!repository.isOpen()) {
         dialogs::error(this, QStringLiteral("Fehler"),
                        QStringLiteral("Die Teilnehmerliste ist nicht geladen (Aktualisierung)."));
         return false;
     }
-    TfrmUebernahme *auswahl = m_console->frmUebernahme;
-    db::Statement st(start->IBDatabase);
-    st.add(QStringLiteral("delete from prf where prf.prnum = :PRNUM and prf.abteilung = :ABTEILUNG and "
-                          "prf.kopfnr = :KOPFNUM"));
-    st.set(QStringLiteral("PRNUM"), auswahl ? auswahl->prfNr() : 0)
-        .set(QStringLiteral("ABTEILUNG"), auswahl ? auswahl->abtNr() : 0)
-        .set(QStringLiteral("KOPFNUM"), *kopfNr);
     QString error;
-    if (!st.exec(&error)) {
+    if (!repository.deleteStarter(m_console->competition().prfNr(), m_console->competition().abtNr(), *kopfNr,
+                                  &error)) {
         dialogs::error(this, QStringLiteral("Fehler"),
                        QStringLiteral("Der Teilnehmer wurde nicht entfernt. ") + error);
         return false;
     }
     close();
-    start->Start1Click();
+    m_console->listeAktualisieren();
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class Console;
+class ConsoleBase;
 class QLineEdit;
 class QPushButton;
 
@@ -10,7 +10,7 @@ class QPushButton;
 class TfrmTeilnehmer_entfernen : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmTeilnehmer_entfernen(Console *console);
+    explicit TfrmTeilnehmer_entfernen(ConsoleBase *console);
 
     QLineEdit *edtKopfNr;
     QPushButton *btnEntfernen, *btnAbbrechen;
@@ -24,5 +24,5 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    Console *m_console;
+    ConsoleBase *m_console;
 };

@@ -5,8 +5,8 @@
 #include "common/Database.h"
 #include "common/Dialogs.h"
 #include "common/IniFile.h"
-#include "console/Console.h"
-#include "console/competition/TfrmStart.h"
+#include "common/PrfRepository.h"
+#include "console/core/ConsoleBase.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -30,8 +30,8 @@ QString competitionWords(int n, int a) {
 
 } // namespace
 
-TfrmUebernahme::TfrmUebernahme(Console *console)
-    : QDialog(console->frmStart), m_console(console), m_dm(console->dmImport) {
+TfrmUebernahme::TfrmUebernahme(ConsoleBase *console, TdmImport *dm)
+    : QDialog(console->mainWindow()), m_console(console), m_dm(dm) {
     setObjectName(QStringLiteral("frmUebernahme"));
     setWindowTitle(QStringLiteral("Import aus Toris u. Auswahl d. Prüfung"));
     resize(577, 513);
@@ -111,15 +111,23 @@ TfrmUebernahme::TfrmUebernahme(Console *console)
     connect(btnLoeschen, &QPushButton::clicked, this, [this] { btnLoeschenClick(); });
     connect(btnPrfwaehlen, &QPushButton::clicked, this, [this] { btnPrfwaehlenClick(); });
     connect(btnImport, &QPushButton::clicked, this, [this] { btnImportClick(); });
+    connect(chkMannschaft, &QCheckBox::toggled, &m_console->competition(), &Competition::setMannschaft);
     connect(DBGrid1, &QTableView::clicked, this,
             [this](const QModelIndex &index) { DBGrid1CellClick(index.row()); });
 
     loadConfiguration();
 }
 
+int TfrmUebernahme::prfNr() const {
+    return m_console->competition().prfNr();
+}
+
+int TfrmUebernahme::abtNr() const {
+    return m_console->competition().abtNr();
+}
+
 void TfrmUebernahme::setCompetition(int prfNr, int abtNr) {
-    m_prfNr = prfNr;
-    m_abtNr = abtNr;
+    m_console->competition().setNumber(prfNr, abtNr);
     labPrfNr->setText(QString::number(prfNr));
     labAbtNr->setText(QString::number(abtNr));
 }
@@ -133,17 +141,17 @@ void TfrmUebernahme::loadConfiguration() {
     setCompetition(ini.readInteger(QStringLiteral("Torisprf"), QStringLiteral("PRF"), 0),
                    ini.readInteger(QStringLiteral("Torisprf"), QStringLiteral("ABT"), 0));
     edtVerzeichnis->setText(ini.readString(QStringLiteral("Torisprf"), QStringLiteral("Verzeichnis")));
-    m_console->frmStart->databaseName =
-        ini.readString(QStringLiteral("Datenbank"), QStringLiteral("FileName"));
-    edtDatenbank->setText(m_console->frmStart->databaseName);
+    m_console->competition().setDatabaseName(
+        ini.readString(QStringLiteral("Datenbank"), QStringLiteral("FileName")));
+    edtDatenbank->setText(m_console->competition().databaseName());
 }
 
 bool TfrmUebernahme::saveConfiguration(QString *error) {
     IniFile &ini = m_console->ini();
-    return ini.writeInteger(QStringLiteral("Torisprf"), QStringLiteral("PRF"), m_prfNr, error) &&
-           ini.writeInteger(QStringLiteral("Torisprf"), QStringLiteral("ABT"), m_abtNr, error) &&
+    return ini.writeInteger(QStringLiteral("Torisprf"), QStringLiteral("PRF"), prfNr(), error) &&
+           ini.writeInteger(QStringLiteral("Torisprf"), QStringLiteral("ABT"), abtNr(), error) &&
            ini.writeString(QStringLiteral("Datenbank"), QStringLiteral("FileName"),
-                           m_console->frmStart->databaseName, error) &&
+                           m_console->competition().databaseName(), error) &&
            ini.writeString(QStringLiteral("Torisprf"), QStringLiteral("Verzeichnis"), edtVerzeichnis->text(),
                            error) &&
            ini.writeString(QStringLiteral("Torisprf"), QStringLiteral("pruefung"), edtPrfwahl->text(), error);
@@ -171,7 +179,7 @@ bool TfrmUebernahme::competitionFromField() {
 void TfrmUebernahme::listeOeffnen() {
     // A list that cannot be read stays empty; the operation that asked for it has already
     // told its outcome.
-    if (!m_dm->connected() && !m_dm->connectTo(m_console->frmStart->databaseName, nullptr)) {
+    if (!m_dm->connected() && !m_dm->connectTo(m_console->competition().databaseName(), nullptr)) {
         m_dm->closeList();
         return;
     }
@@ -193,8 +201,8 @@ bool TfrmUebernahme::btnPrfwaehlenClick() {
 bool TfrmUebernahme::btnImportClick() {
     if (!competitionFromField())
         return false;
-    const int n = m_prfNr;
-    const int a = m_abtNr;
+    const int n = prfNr();
+    const int a = abtNr();
     if (dialogs::question(
             this, QStringLiteral("Achtung"),
             competitionWords(n, a) +
@@ -232,45 +240,24 @@ bool TfrmUebernahme::btnImportClick() {
 }
 
 bool TfrmUebernahme::importieren(const QList<toris::StarterRecord> &starters, int n, int a, QString *error) {
-    if (!m_dm->connectTo(m_console->frmStart->databaseName, error))
+    if (!m_dm->connectTo(m_console->competition().databaseName(), error))
         return false;
-    db::Transaction tx(m_dm->IBDatabase1);
-    if (!tx.ok()) {
-        *error = tx.error();
-        return false;
-    }
-    db::Statement remove(m_dm->IBDatabase1);
-    remove.add(QStringLiteral("delete from PRF where "))
-        .add(QStringLiteral(" PRNUM = ") + QString::number(n))
-        .add(QStringLiteral(" and ABTEILUNG = ") + QString::number(a));
-    if (!remove.execInTransaction(error))
-        return false;
-    db::Statement insert(m_dm->IBDatabase1);
-    insert.add(QStringLiteral(
-        "insert into PRF(PRNUM, ABTEILUNG, KOPFNR, PFNAM, NAME,VNAME, TEAM, DRE_E, "
-        "DRE_H,DRE_C,DRE_M,DRE_B,ZEIT1UMLAUF,ZEIT2UMLAUF,ZEIT1STECHEN,ZEIT2STECHEN,ZEIT3STECHEN,"
-        "FEHLER1UMLAUF,FEHLER2UMLAUF,FEHLER1STECHEN,FEHLER2STECHEN,FEHLER3STECHEN,AUSGRUND,"
-        "MANNSCHAFTNUMMER,STEXT,MANNSCHAFTSPLATZ,STARTNUM,ERGVISUMME,STARTZEIT)values (:PRNUM, :ABTEILUNG, "
-        ":KOPFNR, :PFNAM, :NAME,:VNAME, :TEAM,:DRE_E, "
-        ":DRE_H,:DRE_C,:DRE_M,:DRE_B,:ZEIT1UMLAUF,:ZEIT2UMLAUF,:ZEIT1STECHEN,:ZEIT2STECHEN,:ZEIT3STECHEN,"
-        ":FEHLER1UMLAUF,:FEHLER2UMLAUF,:FEHLER1STECHEN,:FEHLER2STECHEN,:FEHLER3STECHEN,:AUSGRUND,"
-        ":MANNSCHAFTNUMMER,:STEXT,:MANNSCHAFTSPLATZ,:STARTNUM,:ERGVISUMME,:STARTZEIT)"));
-    for (const toris::StarterRecord &starter : starters) {
-        insert.clearParams();
-        const QVariantMap params = toris::insertParameters(starter);
-        for (auto it = params.begin(); it != params.end(); ++it)
-            insert.set(it.key(), it.value());
-        if (!insert.execInTransaction(error)) {
-            *error = QStringLiteral("Starter mit Kopf-Nr. %1: %2").arg(starter.kopfnr).arg(*error);
-            return false;
-        }
-    }
-    return tx.commit(error);
+    QList<QVariantMap> rows;
+    for (const toris::StarterRecord &starter : starters)
+        rows.append(toris::insertParameters(starter));
+    return PrfRepository(m_dm->IBDatabase1)
+        .replaceCompetition(
+            n, a, rows,
+            [](const QVariantMap &row) {
+                return QStringLiteral("Starter mit Kopf-Nr. %1")
+                    .arg(row.value(QStringLiteral("KOPFNR")).toString());
+            },
+            error);
 }
 
 bool TfrmUebernahme::btnExportClick() {
-    const int n = m_prfNr;
-    const int a = m_abtNr;
+    const int n = prfNr();
+    const int a = abtNr();
     QString error;
     if (!exportieren(n, a, &error)) {
         m_dm->disconnectAll();
@@ -287,17 +274,8 @@ bool TfrmUebernahme::btnExportClick() {
 bool TfrmUebernahme::exportieren(int n, int a, QString *error) {
     if (!m_dm->connectTo(edtDatenbank->text(), error))
         return false;
-    db::Statement select(m_dm->IBDatabase1);
-    select.add(QStringLiteral("select PRNUM,ABTEILUNG,STARTNUM, KOPFNR,PFNAM,"))
-        .add(QStringLiteral(" NAME,VNAME,TEAM,DRE_E,DRE_H,DRE_C,DRE_M,DRE_B,"))
-        .add(QStringLiteral(" ZEIT1UMLAUF,ZEIT2UMLAUF,ZEIT1STECHEN,ZEIT2STECHEN,ZEIT3STECHEN,ZEIT4STECHEN,"))
-        .add(QStringLiteral(
-            " FEHLER1UMLAUF,FEHLER2UMLAUF,FEHLER1STECHEN,FEHLER2STECHEN,FEHLER3STECHEN,FEHLER4STECHEN,"))
-        .add(QStringLiteral(" AUSGRUND,"))
-        .add(QStringLiteral(" ERGVISUMME from PRF where  PRNUM = ") + QString::number(n))
-        .add(QStringLiteral(" and ABTEILUNG = ") + QString::number(a));
     QList<QVariantMap> rows;
-    if (!select.select(&rows, error))
+    if (!PrfRepository(m_dm->IBDatabase1).exportRows(n, a, &rows, error))
         return false;
     QList<toris::ResultRow> results;
     for (const QVariantMap &row : std::as_const(rows))
@@ -306,21 +284,16 @@ bool TfrmUebernahme::exportieren(int n, int a, QString *error) {
 }
 
 bool TfrmUebernahme::btnLoeschePrfClick() {
-    const int n = m_prfNr;
-    const int a = m_abtNr;
+    const int n = prfNr();
+    const int a = abtNr();
     if (dialogs::question(this, QStringLiteral("Achtung!!"),
                           competitionWords(n, a) + QStringLiteral(" wirklich löschen?"),
                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok)
         return false;
     QString error;
     bool ok = m_dm->connectTo(edtDatenbank->text(), &error);
-    if (ok) {
-        db::Statement st(m_dm->IBDatabase1);
-        st.add(QStringLiteral("delete from PRF where "))
-            .add(QStringLiteral(" PRNUM = ") + QString::number(n))
-            .add(QStringLiteral(" and ABTEILUNG = ") + QString::number(a));
-        ok = st.exec(&error);
-    }
+    if (ok)
+        ok = PrfRepository(m_dm->IBDatabase1).deleteCompetition(n, a, &error);
     if (!ok) {
         m_dm->disconnectAll();
         fehler(competitionWords(n, a) + QStringLiteral(" wurde nicht gelöscht. ") + error);
@@ -346,11 +319,8 @@ bool TfrmUebernahme::btnLoeschenClick() {
         return false;
     QString error;
     bool ok = m_dm->connectTo(edtDatenbank->text(), &error);
-    if (ok) {
-        db::Statement st(m_dm->IBDatabase1);
-        st.add(QStringLiteral("delete  from PRF "));
-        ok = st.exec(&error);
-    }
+    if (ok)
+        ok = PrfRepository(m_dm->IBDatabase1).deleteAll(&error);
     if (!ok) {
         m_dm->disconnectAll();
         fehler(QStringLiteral("Die Prüfungen wurden nicht gelöscht. ") + error);
@@ -385,13 +355,13 @@ bool TfrmUebernahme::btnDatenbankClick() {
     }
     edtDatenbank->setText(QDir::toNativeSeparators(file));
     const QString server = edtServer->text().trimmed();
-    m_console->frmStart->databaseName =
-        server.isEmpty() ? edtDatenbank->text() : server + u':' + edtDatenbank->text();
+    m_console->competition().setDatabaseName(server.isEmpty() ? edtDatenbank->text()
+                                                              : server + u':' + edtDatenbank->text());
     if (!saveConfiguration(&error))
         fehler(error);
 
     m_dm->disconnectAll();
-    if (!m_dm->connectTo(m_console->frmStart->databaseName, &error) || !m_dm->openList(&error)) {
+    if (!m_dm->connectTo(m_console->competition().databaseName(), &error) || !m_dm->openList(&error)) {
         m_dm->disconnectAll();
         fehler(error);
         return false;
@@ -412,7 +382,7 @@ void TfrmUebernahme::DBGrid1CellClick(int row) {
 
 void TfrmUebernahme::FormActivate() {
     m_dm->disconnectAll();
-    if (m_dm->connectTo(m_console->frmStart->databaseName, nullptr))
+    if (m_dm->connectTo(m_console->competition().databaseName(), nullptr))
         m_dm->openList();
 }
 
@@ -433,27 +403,15 @@ void TfrmUebernahme::FormClose() {
 
     // Delete and insert commit together, so the display never finds the table empty or with
     // two rows.
-    bool ok = m_dm->connectTo(m_console->frmStart->databaseName, &error);
-    if (ok) {
-        db::Transaction tx(m_dm->IBDatabase1);
-        db::Statement remove(m_dm->IBDatabase1);
-        remove.add(QStringLiteral("delete from Einstellung"));
-        db::Statement insert(m_dm->IBDatabase1);
-        insert.add(QStringLiteral("insert into Einstellung(Pruefung,Abt,Mannschaft) values (:pr, :ab, :ma)"));
-        insert.set(QStringLiteral("pr"), m_prfNr)
-            .set(QStringLiteral("ab"), m_abtNr)
-            .set(QStringLiteral("ma"), chkMannschaft->isChecked() ? 1 : 0);
-        ok = tx.ok() && remove.execInTransaction(&error) && insert.execInTransaction(&error) &&
-             tx.commit(&error);
-        if (!tx.ok() && error.isEmpty())
-            error = tx.error();
-    }
+    bool ok = m_dm->connectTo(m_console->competition().databaseName(), &error);
+    if (ok)
+        ok = PrfRepository(m_dm->IBDatabase1)
+                 .setDisplayedCompetition(prfNr(), abtNr(), chkMannschaft->isChecked(), &error);
     if (!ok)
         fehler(QStringLiteral("Die gewählte Prüfung konnte nicht für die Anzeige gespeichert werden. ") +
                error);
     m_dm->disconnectAll();
 
-    TfrmStart *start = m_console->frmStart;
-    start->wertungWaehlen(ranking::JudgingMode::NoStore);
-    start->Start1Click();
+    m_console->wertungWaehlen(ranking::JudgingMode::NoStore);
+    m_console->listeAktualisieren();
 }

@@ -2,7 +2,8 @@
 
 #include <QDialog>
 
-class Console;
+class ConsoleBase;
+class TdmImport;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -21,11 +22,11 @@ struct StarterRecord;
 class TfrmUebernahme : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmUebernahme(Console *console);
+    TfrmUebernahme(ConsoleBase *console, TdmImport *dm);
 
     // The current competition; 0 and 0 mean none is chosen.
-    int prfNr() const { return m_prfNr; }
-    int abtNr() const { return m_abtNr; }
+    int prfNr() const;
+    int abtNr() const;
     void setCompetition(int prfNr, int abtNr);
     bool mannschaftspringen() const;
 
@@ -80,8 +81,6 @@ private:
     bool exportieren(int n, int a, QString *error);
     void fehler(const QString &text);
 
-    Console *m_console;
+    ConsoleBase *m_console;
     TdmImport *m_dm;
-    int m_prfNr = 0;
-    int m_abtNr = 0;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/timing/SerialLine.h"
+#include "console/line/Line.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,10 +1,9 @@
 #include "TfrmSerielleSchnitt.h"
 
-#include "SerialLine.h"
 #include "TfrmZeitmessung.h"
 #include "common/IniFile.h"
-#include "console/Console.h"
-#include "console/competition/TfrmStart.h"
+#include "console/core/ConsoleBase.h"
+#include "console/line/Line.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -55,8 +54,9 @@ int itemForChoice(const Choice &choice, const QStringList &found) {
 
 } // namespace serialports
 
-TfrmSerielleSchnitt::TfrmSerielleSchnitt(Console *console, const QStringList &found)
-    : QDialog(console->frmStart), m_console(console), m_found(found) {
+TfrmSerielleSchnitt::TfrmSerielleSchnitt(ConsoleBase *console, TfrmZeitmessung *zeitmessung,
+                                         const QStringList &found)
+    : QDialog(console->mainWindow()), m_console(console), m_zeitmessung(zeitmessung), m_found(found) {
     setObjectName(QStringLiteral("frmSerielleSchnitt"));
     setWindowTitle(QStringLiteral("Einstellungen der seriellen Schnittstelle"));
 
@@ -148,7 +148,7 @@ void TfrmSerielleSchnitt::FormCreate() {
     RadioGroup1->button(method == 1 ? 1 : 0)->setChecked(true);
     LeitungenOeffnen(false);
     // The device's net time panel shows from the start, not only after the dialog was closed once.
-    if (TfrmZeitmessung *window = m_console->frmZeitmessung)
+    if (TfrmZeitmessung *window = m_zeitmessung)
         window->PanelHeuer->setVisible(zeitmessmethode() == TimingMethod::TagHeuerCp540);
 }
 
@@ -171,7 +171,7 @@ void TfrmSerielleSchnitt::FormClose() {
     m_timingDevice = timing.geraet;
     m_scoreboardDevice = board.geraet;
     LeitungenOeffnen(true);
-    TfrmZeitmessung *window = m_console->frmZeitmessung;
+    TfrmZeitmessung *window = m_zeitmessung;
     if (window) {
         window->PanelHeuer->setVisible(zeitmessmethode() == TimingMethod::TagHeuerCp540);
         if (!written)
@@ -179,17 +179,16 @@ void TfrmSerielleSchnitt::FormClose() {
     }
 }
 
-bool TfrmSerielleSchnitt::openLine(SerialLine *line, const SerialLineSettings &settings,
-                                   const QString &what) {
+bool TfrmSerielleSchnitt::openLine(Line *line, const SerialLineSettings &settings, const QString &what) {
     if (line->open(settings))
         return true;
-    if (TfrmZeitmessung *window = m_console->frmZeitmessung)
+    if (TfrmZeitmessung *window = m_zeitmessung)
         window->StatusBar1->showMessage(what + line->errorText());
     return false;
 }
 
 void TfrmSerielleSchnitt::LeitungenOeffnen(bool captionsWithoutPort) {
-    TfrmZeitmessung *window = m_console->frmZeitmessung;
+    TfrmZeitmessung *window = m_zeitmessung;
     if (!window)
         return;
     window->StatusBar1->clearMessage();

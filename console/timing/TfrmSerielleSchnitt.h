@@ -1,15 +1,16 @@
 #pragma once
 
-#include "console/timing/SerialSettings.h"
+#include "console/line/SerialSettings.h"
 
 #include <QDialog>
 #include <QStringList>
 
-class Console;
+class ConsoleBase;
+class TfrmZeitmessung;
 class QButtonGroup;
 class QComboBox;
 class QPushButton;
-class SerialLine;
+class Line;
 
 // How a port selector's item is kept in the INI file: the port number under "Com" and, where a
 // device stands for it, the device under "Geraet".
@@ -42,7 +43,8 @@ class TfrmSerielleSchnitt : public QDialog {
     Q_OBJECT
 public:
     // found: the devices to offer besides COM 1 to 9; by default those QSerialPortInfo finds.
-    explicit TfrmSerielleSchnitt(Console *console, const QStringList &found = foundDevices());
+    TfrmSerielleSchnitt(ConsoleBase *console, TfrmZeitmessung *zeitmessung,
+                        const QStringList &found = foundDevices());
 
     QComboBox *cbSchnittstelle;
     QButtonGroup *RadioGroup1; // 0 "Computer", 1 "Tag Heuer CP 540"
@@ -63,9 +65,10 @@ private:
     void LeitungenOeffnen(bool captionsWithoutPort);
     serialports::Choice timingChoice() const;
     serialports::Choice scoreboardChoice() const;
-    bool openLine(SerialLine *line, const SerialLineSettings &settings, const QString &what);
+    bool openLine(Line *line, const SerialLineSettings &settings, const QString &what);
 
-    Console *m_console;
+    ConsoleBase *m_console;
+    TfrmZeitmessung *m_zeitmessung;
     QStringList m_found;
     QString m_timingDevice, m_scoreboardDevice; // "Geraet" as read or last written
 };

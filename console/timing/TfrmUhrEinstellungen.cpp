@@ -2,10 +2,11 @@
 
 #include "ImpulseRules.h"
 #include "TfrmZeitmessung.h"
+#include "common/Clock.h"
 #include "common/Dialogs.h"
 #include "common/NumberText.h"
-#include "console/Console.h"
-#include "console/competition/TfrmStart.h"
+#include "console/core/ConsoleBase.h"
+#include "console/core/ModeTable.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,8 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmUhrEinstellungen::TfrmUhrEinstellungen(Console *console)
-    : QDialog(console->frmStart), m_console(console) {
+TfrmUhrEinstellungen::TfrmUhrEinstellungen(ConsoleBase *console, TfrmZeitmessung *zeitmessung)
+    : QDialog(console->mainWindow()), m_console(console), m_zeitmessung(zeitmessung) {
     setObjectName(QStringLiteral("frmUhrEinstellungen"));
     setWindowTitle(QStringLiteral("Einstellungen"));
     auto field = [this](const char *name, const char *text) {
@@ -82,6 +83,9 @@ TfrmUhrEinstellungen::TfrmUhrEinstellungen(Console *console)
     layout->addWidget(new QLabel(QStringLiteral("(c:\\fn20)"), this));
     layout->addWidget(Button1);
     connect(Button1, &QPushButton::clicked, this, &TfrmUhrEinstellungen::Button1Click);
+    for (QLineEdit *e : {edtFehler, edtVerweigern, edtCountdown, edtErlaubteZeit, edt2PhaseEZ, edtSicherheit})
+        connect(e, &QLineEdit::textChanged, this, &TfrmUhrEinstellungen::eingabeUebernehmen);
+    connect(chboxRoboToris, &QCheckBox::toggled, this, &TfrmUhrEinstellungen::eingabeUebernehmen);
 }
 
 namespace {
@@ -101,60 +105,47 @@ int teilerUebernehmen(QWidget *parent, QLineEdit *field, int bisher) {
 
 } // namespace
 
-void TfrmUhrEinstellungen::FormCreate() {
-    TfrmZeitmessung *timing = m_console->frmZeitmessung;
-    if (timing) {
-        timing->totzeitTicks =
-            impulse::deadTimeTicks(numtext::toDouble(edtTotZeit->text(), 0.5), timing->frequenz);
-        timing->juryTotzeitTicks =
-            impulse::deadTimeTicks(numtext::toDouble(edtTotJury->text(), 0.5), timing->frequenz);
-    }
-    erlaubteZeit = numtext::toInt(edtErlaubteZeit->text(), 0);
-    erlaubteZeit2 = numtext::toInt(edt2PhaseEZ->text(), 0);
-    proZeit = teilerUebernehmen(this, edtProZeit, proZeit);
-    proZeit2 = teilerUebernehmen(this, edt2tePhaseproZeit, proZeit2);
-    strafPunkte = numtext::toDouble(edtStrafPunkte->text(), 0.25);
-    strafPunkte2 = numtext::toDouble(edt2tePhaseStrafPunkte->text(), 0.25);
+void TfrmUhrEinstellungen::eingabeUebernehmen() {
+    TimingSettings s = m_console->timingSettings();
+    s.fehlerText = edtFehler->text();
+    s.verweigernText = edtVerweigern->text();
+    s.countdownText = edtCountdown->text();
+    s.erlaubteZeitText = edtErlaubteZeit->text();
+    s.erlaubteZeit2Text = edt2PhaseEZ->text();
+    s.sicherheitText = edtSicherheit->text();
+    s.roboToris = chboxRoboToris->isChecked();
+    m_console->setTimingSettingsAsTyped(s);
+}
 
-    if (!timing)
-        return;
-    QString summary = QStringLiteral("EZ: ") + QString::number(erlaubteZeit) + QStringLiteral("  (") +
-                      numtext::general(strafPunkte) + u'/' + QString::number(proZeit) + u')';
-    if (m_console->frmStart && m_console->frmStart->wertung == ranking::JudgingMode::TwoPhases)
-        summary += QStringLiteral("    2.Ph.: ") + QString::number(erlaubteZeit2) + QStringLiteral("  (") +
-                   numtext::general(strafPunkte2) + u'/' + QString::number(proZeit2) + u')';
-    timing->labEinstellungen->setText(summary);
-    // Red warns that no allowed time is set. This check alone reads the field strictly; a text
-    // that is no whole number is reported and leaves the colour as it was.
-    const std::optional<int> ez = numtext::toInt(edtErlaubteZeit->text());
-    if (!ez) {
+void TfrmUhrEinstellungen::strafVorgabenSetzen(const ModeSettings &vorgaben) {
+    edtStrafPunkte->setText(vorgaben.strafPunkte);
+    edtProZeit->setText(vorgaben.proZeit);
+    edtFehler->setText(vorgaben.fehler);
+    edtVerweigern->setText(vorgaben.verweigern);
+}
+
+void TfrmUhrEinstellungen::FormCreate() {
+    TimingSettings s = m_console->timingSettings();
+    s.totzeitTicks = impulse::deadTimeTicks(numtext::toDouble(edtTotZeit->text(), 0.5), Clock::frequency);
+    s.juryTotzeitTicks = impulse::deadTimeTicks(numtext::toDouble(edtTotJury->text(), 0.5), Clock::frequency);
+    s.erlaubteZeit = numtext::toInt(edtErlaubteZeit->text(), 0);
+    s.erlaubteZeit2 = numtext::toInt(edt2PhaseEZ->text(), 0);
+    s.proZeit = teilerUebernehmen(this, edtProZeit, s.proZeit);
+    s.proZeit2 = teilerUebernehmen(this, edt2tePhaseproZeit, s.proZeit2);
+    s.strafPunkte = numtext::toDouble(edtStrafPunkte->text(), 0.25);
+    s.strafPunkte2 = numtext::toDouble(edt2tePhaseStrafPunkte->text(), 0.25);
+    m_console->setTimingSettings(s);
+    eingabeUebernehmen();
+    // A text that is no whole number cannot be an allowed time: the timekeeper is told, the
+    // summary keeps its colour.
+    if (!numtext::toInt(edtErlaubteZeit->text()))
         dialogs::error(this, QStringLiteral("Fehler"),
                        QStringLiteral("'%1' ist kein gültiger Integerwert.").arg(edtErlaubteZeit->text()));
-        return;
-    }
-    QPalette pal = timing->labEinstellungen->palette();
-    pal.setColor(QPalette::Window,
-                 *ez == 0 ? QColor(Qt::red) : QApplication::palette().color(QPalette::Button));
-    timing->labEinstellungen->setAutoFillBackground(true);
-    timing->labEinstellungen->setPalette(pal);
 }
 
 void TfrmUhrEinstellungen::Button1Click() {
-    TfrmZeitmessung *timing = m_console->frmZeitmessung;
-    uebernahmeLaeuft = true;
-    const Zeitzustand zustand = timing->zustand;
-    const int phase = timing->phase;
-    const int countdownZustand = timing->countdownZustand;
     accept();
     FormCreate();
-    // Text comparison, as the field may hold a status word: neither empty nor "0".
-    if (timing->edtZeit->text() > QLatin1String("0"))
-        timing->Zielauswertung();
-    timing->show();
-    timing->activateWindow();
-    timing->edtRang->clear();
-    timing->zustand = zustand;
-    timing->phase = phase;
-    timing->countdownZustand = countdownZustand;
-    uebernahmeLaeuft = false;
+    if (m_zeitmessung)
+        m_zeitmessung->einstellungenUebernommen();
 }

@@ -2,7 +2,10 @@
 
 #include <QDialog>
 
-class Console;
+class ConsoleBase;
+class TfrmZeitmessung;
+struct ModeSettings;
+struct TimingSettings;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -12,7 +15,7 @@ class QPushButton;
 class TfrmUhrEinstellungen : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmUhrEinstellungen(Console *console);
+    TfrmUhrEinstellungen(ConsoleBase *console, TfrmZeitmessung *zeitmessung);
 
     QLineEdit *edtErlaubteZeit, *edtStrafPunkte, *edtProZeit;
     QLineEdit *edtFehler, *edtVerweigern, *edtCountdown;
@@ -21,21 +24,16 @@ public:
     QCheckBox *chboxRoboToris;
     QPushButton *Button1;
 
-    // Values taken over from the fields by FormCreate.
-    int erlaubteZeit = 0;
-    int erlaubteZeit2 = 0;
-    int proZeit = 1;
-    int proZeit2 = 1;
-    double strafPunkte = 0.25;
-    double strafPunkte2 = 0.25;
-    // Set while OK applies the settings, so that the finish processing leaves arming alone.
-    bool uebernahmeLaeuft = false;
-
-    // Takes the field values over and writes the summary into the timing window.
+    // Takes the field values over into the console's timing settings.
     void FormCreate();
+    // The penalty defaults of a judging mode into the fields (taken over at OK).
+    void strafVorgabenSetzen(const ModeSettings &vorgaben);
     // "OK".
     void Button1Click();
 
 private:
-    Console *m_console;
+    // The fields read as typed go into the settings at every change.
+    void eingabeUebernehmen();
+    ConsoleBase *m_console;
+    TfrmZeitmessung *m_zeitmessung;
 };

@@ -1,18 +1,14 @@
 #include "TfrmZeitmessung.h"
 
-#include "TfrmUhrEinstellungen.h"
-#include "TimingMath.h"
 #include "common/Clock.h"
 #include "common/Database.h"
 #include "common/Dialogs.h"
+#include "common/KeyPreview.h"
 #include "common/NumberText.h"
 #include "common/Win1252.h"
-#include "console/Console.h"
-#include "console/aids/TfrmPunkterechner.h"
-#include "console/competition/StartListModel.h"
-#include "console/competition/TfrmStart.h"
-#include "console/competition/TfrmWertnote_eingeben.h"
-#include "console/exchange/TfrmUebernahme.h"
+#include "console/core/ConsoleBase.h"
+#include "console/core/Schluessel.h"
+#include "console/core/TimingMath.h"
 #include "console/ranking/ResultKey.h"
 
 #include <QAction>
@@ -37,7 +33,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TfrmZeitmessung::TfrmZeitmessung(Console *console) : m_console(console) {
+TfrmZeitmessung::TfrmZeitmessung(ConsoleBase *console) : m_console(console) {
     setObjectName(QStringLiteral("frmZeitmessung"));
     setWindowTitle(QStringLiteral("Zeitmessung"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -239,6 +235,19 @@ TfrmZeitmessung::TfrmZeitmessung(Console *console) : m_console(console) {
     connect(labZeitfehler, &QLineEdit::textChanged, this, &TfrmZeitmessung::labZeitfehlerChange);
     connect(labStrafsec, &QLineEdit::textChanged, this, &TfrmZeitmessung::labStrafsecChange);
 
+    // The window follows the console's domain.
+    connect(&m_console->starter(), &CurrentStarter::changed, this, &TfrmZeitmessung::starterAnzeigen);
+    connect(&m_console->competition(), &Competition::wertungChanged, this, &TfrmZeitmessung::wertungAnzeigen);
+    connect(m_console, &ConsoleBase::timingSettingsChanged, this, &TfrmZeitmessung::einstellungenAnzeigen);
+    connect(m_console, &ConsoleBase::wertnoteUebernommen, this, &TfrmZeitmessung::wertnoteUebernommen);
+    connect(m_console, &ConsoleBase::wertnoteAbgebrochen, this, [this] { rangAnzeigen = false; });
+    connect(m_console, &ConsoleBase::zeitspringenUmgerechnet, this, [this](const QString &zeit) {
+        // The converted faults are part of the time now.
+        edtZeit->setText(zeit);
+        edtFehler->setText(QStringLiteral("0"));
+        fehlerpunkte = 0;
+    });
+
     // Key preview: every key reaches FormKeyDown before the control that has the focus.
     installTastenvorschau();
 
@@ -279,11 +288,11 @@ QColor colourOf(const QString &name) {
     return QColor();
 }
 
-bool isMode(Console *console, ranking::JudgingMode mode) {
-    return console->frmStart && console->frmStart->wertung == mode;
-}
-
 } // namespace
+
+bool TfrmZeitmessung::istWertung(ranking::JudgingMode mode) const {
+    return m_console->competition().ist(mode);
+}
 
 QString TfrmZeitmessung::farbe(const QWidget *control) {
     if (auto *w = qobject_cast<const TfrmZeitmessung *>(control->window()); w && control == w->edtZeit)
@@ -314,30 +323,12 @@ void TfrmZeitmessung::setZeitFarbe(const QString &colour) {
 }
 
 int TfrmZeitmessung::erlaubteZeitText() const {
-    TfrmUhrEinstellungen *uhr = m_console->frmUhrEinstellungen;
-    if (!uhr)
-        return 0;
-    return numtext::toInt((phase == 2 ? uhr->edt2PhaseEZ : uhr->edtErlaubteZeit)->text(), 0);
+    return timingrules::erlaubteZeit(m_console->timingSettings(), phase);
 }
 
 float TfrmZeitmessung::ZeitfehlerBerechnen(float c) {
-    TfrmUhrEinstellungen *uhr = m_console->frmUhrEinstellungen;
-    if (!uhr)
-        return 0;
-    if (phase == 2) {
-        const int a2 = numtext::toInt(uhr->edt2PhaseEZ->text(), 0);
-        const double p2 = numtext::toDouble(uhr->edt2tePhaseStrafPunkte->text(), 0.25);
-        if (double(c) > a2)
-            return timing::timeFaults(double(c) - uhr->erlaubteZeit2, uhr->proZeit2, p2);
-        return 0;
-    }
-    const int a = numtext::toInt(uhr->edtErlaubteZeit->text(), 0);
-    const double p = numtext::toDouble(uhr->edtStrafPunkte->text(), 1);
-    if (double(c) > a)
-        return timing::timeFaults(double(c) - uhr->erlaubteZeit, uhr->proZeit, p);
-    if (double(c) < a && isMode(m_console, ranking::JudgingMode::IdealTime))
-        return timing::timeFaults(double(uhr->erlaubteZeit) - double(c), uhr->proZeit, p);
-    return 0;
+    return timingrules::zeitfehler(m_console->timingSettings(), phase,
+                                   istWertung(ranking::JudgingMode::IdealTime), c);
 }
 
 // ---- arming ------------------------------------------------------------------------------------
@@ -417,14 +408,9 @@ void TfrmZeitmessung::btnStartClick(ImpulsQuelle quelle, qint64 ticks) {
     labCountdown->setText(QStringLiteral("Time"));
     setZeitFarbe(QStringLiteral("window"));
 
-    TfrmStart *s = m_console->frmStart;
-    if (isMode(m_console, ranking::JudgingMode::TwoPhases) && phase != 2) {
-        s->fehlerSpalte = QStringLiteral("FEHLER1UMLAUF");
-        s->zeitSpalte = QStringLiteral("ZEIT1UMLAUF");
-        s->ausgrundSpalte = QStringLiteral("AUSGRUND");
-        s->ergebnisSpalte = QStringLiteral("ERGVISUMME");
+    // "Zwei Phasen" stores its first phase in the round's columns, which the mode has chosen.
+    if (istWertung(ranking::JudgingMode::TwoPhases) && phase != 2)
         phase = 1;
-    }
 }
 
 void TfrmZeitmessung::Timer1Timer() {
@@ -433,7 +419,7 @@ void TfrmZeitmessung::Timer1Timer() {
     const double gesamt = timing::onHundredths(strafsekunden + t - juryPause);
     edtZeit->setText(numtext::fixed(gesamt, 1));
     if (gesamt > erlaubteZeitText()) {
-        const bool idealzeit = isMode(m_console, ranking::JudgingMode::IdealTime) && phase != 2;
+        const bool idealzeit = istWertung(ranking::JudgingMode::IdealTime) && phase != 2;
         zeitfehler = idealzeit ? 0.0f : ZeitfehlerBerechnen(float(gesamt));
         setZeitFarbe(QStringLiteral("red"));
     } else {
@@ -444,10 +430,9 @@ void TfrmZeitmessung::Timer1Timer() {
     labZeitfehler->setText(numtext::fixed(double(zeitfehler), 2));
 }
 
-void TfrmZeitmessung::Zielauswertung() {
+void TfrmZeitmessung::Zielauswertung(bool neuBewaffnen) {
     zustand = ImZiel;
-    TfrmUhrEinstellungen *uhr = m_console->frmUhrEinstellungen;
-    if (!(uhr && uhr->uebernahmeLaeuft)) {
+    if (neuBewaffnen) {
         setFarbe(btnZiel, QStringLiteral("face"));
         setFarbe(btnSpeichern, QStringLiteral("blue"));
         btnSpeichern->setFocus();
@@ -467,7 +452,7 @@ void TfrmZeitmessung::Zielauswertung() {
     edtZeit->setText(numtext::fixed(gesamt, 2));
 
     const int a = erlaubteZeitText();
-    if (phase != 2 && isMode(m_console, ranking::JudgingMode::IdealTime)) {
+    if (phase != 2 && istWertung(ranking::JudgingMode::IdealTime)) {
         // Two seconds either side of the ideal time are free; beyond, the faults count from
         // the window's edge. The shown time (jury stops taken off) decides, as elsewhere.
         if (gesamt > a) {
@@ -501,36 +486,35 @@ void TfrmZeitmessung::btnZielClick(ImpulsQuelle quelle, qint64 ticks) {
     for (QWidget *w : {btnStartAktiv, btnStart, btnZiel, btnZielAktiv})
         setFarbe(w, QStringLiteral("face"));
 
-    TfrmStart *s = m_console->frmStart;
-    if (!s)
-        return;
-    const bool speichern = s->wertung != ranking::JudgingMode::NoStore;
+    ResultEntry &eintrag = m_console->entry();
+    Vorlaeufig &vorlaeufig = m_console->vorlaeufig();
+    const bool speichern = m_console->competition().speichert();
     if (speichern) {
-        const qint64 id = s->currentRow() >= 0 ? s->currentId() : 0;
+        const qint64 id = m_console->starter().id();
         // After an undo the fields hold the finish that was taken back; the row's values from
         // before the round are already kept.
-        if (id == 0 || id != vorlaeufigID) {
-            altFehler = s->edtFehler->text();
-            altZeit = s->edtZeit->text();
-            altAusgrund = s->edtAusgrund->text();
-            altErgebnis = s->edtErgsumme->text();
+        if (id == 0 || id != vorlaeufig.vorlaeufigID) {
+            vorlaeufig.altFehler = eintrag.fehler();
+            vorlaeufig.altZeit = eintrag.zeit();
+            vorlaeufig.altAusgrund = eintrag.ausgrund();
+            vorlaeufig.altErgebnis = eintrag.ergebnis();
         }
-        vorlaeufigID = id;
+        vorlaeufig.vorlaeufigID = id;
         const QString fehler = numtext::general(numtext::toDouble(edtFehler->text(), 0));
         const QString zeit = numtext::general(numtext::toDouble(edtZeit->text(), 0));
         if (phase == 2) {
-            s->edtFehler2Phase->setText(fehler);
-            s->edtZeit2Pase->setText(zeit);
+            eintrag.setFehler2(fehler);
+            eintrag.setZeit2(zeit);
         } else {
-            s->edtFehler->setText(fehler);
-            s->edtZeit->setText(zeit);
-            s->edtAusgrund->setText(QStringLiteral("0"));
+            eintrag.setFehler(fehler);
+            eintrag.setZeit(zeit);
+            eintrag.setAusgrund(QStringLiteral("0"));
         }
     }
-    if (speichern && s->IBQueryStart->isOpen() && s->currentRow() >= 0)
+    if (speichern && m_console->repository().isOpen() && m_console->starter().isSet())
         ergebnisSchreiben();
 
-    if (s->wertung == ranking::JudgingMode::TwoPhases && phase == 1 &&
+    if (istWertung(ranking::JudgingMode::TwoPhases) && phase == 1 &&
         numtext::toDouble(edtFehler->text(), 0) == 0) {
         setFarbe(btnSpeichern, QStringLiteral("face"));
         btn2tePhase->show();
@@ -538,25 +522,26 @@ void TfrmZeitmessung::btnZielClick(ImpulsQuelle quelle, qint64 ticks) {
         btn2tePhase->setFocus();
         for (QWidget *w : {btnStartAktiv, btnStart, btnZiel, btnZielAktiv})
             setFarbe(w, QStringLiteral("face"));
-        s->ergebnisSpalte = QStringLiteral("ERGVISUMME");
     }
-    if (m_console->frmUebernahme && m_console->frmUebernahme->mannschaftspringen())
+    if (m_console->competition().mannschaft())
         m_console->mannschaftAktualisieren();
     // "0 Runde play", the clear-round jingle, comes with the music jingles.
 }
 
 bool TfrmZeitmessung::schluesselBilden() {
-    // The key is the main window's: it reads and writes the entry panel the store uses.
-    return m_console->frmStart->schluesselBilden();
+    QString error;
+    if (!::schluesselBilden(*m_console, &error)) {
+        dialogs::error(this, QStringLiteral("Fehler"), error);
+        return false;
+    }
+    return true;
 }
 
 void TfrmZeitmessung::ergebnisSchreiben() {
     using M = ranking::JudgingMode;
-    TfrmStart *s = m_console->frmStart;
-    TfrmWertnote_eingeben *wn = m_console->frmWertnote_eingeben;
-    const qint64 id = s->currentId();
+    const qint64 id = m_console->starter().id();
     bool schluessel = true;
-    switch (s->wertung) {
+    switch (m_console->competition().wertung()) {
     case M::StyleMark:
         if (zielUeberTaste) {
             zielTicks = stempelTaste;
@@ -564,23 +549,21 @@ void TfrmZeitmessung::ergebnisSchreiben() {
             zielUeberTaste = false;
         }
         QApplication::processEvents();
-        if (wn)
-            dialogs::exec(wn);
+        m_console->wertnoteEingeben(nullptr);
         if (rangAnzeigen)
             schluessel = schluesselBilden();
         else
             edtRang->clear();
         break;
-    case M::TimeJumping:
-        if (wn) {
-            wn->edtWN->setText(edtFehler->text());
-            dialogs::exec(wn);
-        }
+    case M::TimeJumping: {
+        const QString fehler = edtFehler->text();
+        m_console->wertnoteEingeben(&fehler);
         schluessel = schluesselBilden();
         break;
+    }
     case M::PointsJumping:
-        if (wn && !(m_console->frmPunkterechner && m_console->frmPunkterechner->isVisible()))
-            dialogs::exec(wn);
+        if (!m_console->punkterechnerSichtbar())
+            m_console->wertnoteEingeben(nullptr);
         schluessel = schluesselBilden();
         break;
     case M::FaultsOnly:
@@ -593,70 +576,60 @@ void TfrmZeitmessung::ergebnisSchreiben() {
     if (!schluessel)
         return;
 
-    const double f = numtext::toDouble(s->edtFehler->text(), 0);
-    const double t = numtext::toDouble(s->edtZeit->text(), 0);
-    const int status = numtext::toInt(s->edtAusgrund->text(), 0);
-    const QString key = s->edtErgsumme->text();
-    db::Statement st(s->IBDatabase);
-    st.add(QStringLiteral("update PRF set "))
-        .add(s->fehlerSpalte + QStringLiteral(" = :Fehler,"))
-        .add(s->zeitSpalte + QStringLiteral(" = :Zeit,"))
-        .add(s->ausgrundSpalte + QStringLiteral(" = :AUSGRUND,"))
-        .add(s->ergebnisSpalte + QStringLiteral(" = :ERGVISUMME"))
-        .add(QStringLiteral(" where   ID = :ID"));
-    // A parameter left unset writes NULL: a clear round stores no faults, not 0.
+    const ResultEntry &eintrag = m_console->entry();
+    const double f = numtext::toDouble(eintrag.fehler(), 0);
+    const double t = numtext::toDouble(eintrag.zeit(), 0);
+    const int status = numtext::toInt(eintrag.ausgrund(), 0);
+    const QString key = eintrag.ergebnis();
+    prf::ResultColumns spalten = m_console->competition().spalten();
+    spalten.fehler2 = spalten.zeit2 = spalten.ausgrund2 = QString();
+    // A value left unset writes NULL: a clear round stores no faults, not 0.
+    prf::ResultValues v;
     if (f != 0)
-        st.set(QStringLiteral("Fehler"), f);
+        v.fehler = f;
     if (t != 0)
-        st.set(QStringLiteral("Zeit"), t);
+        v.zeit = t;
     if (status != 0)
-        st.set(QStringLiteral("AUSGRUND"), status);
+        v.ausgrund = status;
     if (!key.isEmpty())
-        st.set(QStringLiteral("ERGVISUMME"), key);
-    st.set(QStringLiteral("ID"), id);
+        v.ergebnis = key;
     QString error;
-    if (!st.exec(&error)) {
+    if (!m_console->repository().writeResult(id, spalten, v, &error)) {
         // The round stays finished with its values shown; the timekeeper can still confirm.
         dialogs::error(this, QStringLiteral("Fehler"), error);
         return;
     }
-    if (rangAnzeigen && !(wn && wn->isVisible())) {
+    if (rangAnzeigen && !m_console->wertnoteSichtbar()) {
         const std::optional<int> rang = RangErmitteln(id);
         edtRang->setText(rang ? QString::number(*rang) : QString());
     }
 }
 
 std::optional<int> TfrmZeitmessung::RangErmitteln(qint64 id) {
-    TfrmStart *s = m_console->frmStart;
-    db::Statement st(s->IBDatabase);
-    st.add(QStringLiteral("select * from rang "))
-        .add(u'(' + QString::number(s->prfNr()))
-        .add(QStringLiteral(" ,") + QString::number(s->abtNr()))
-        .add(QStringLiteral(")"))
-        // Only the starter's row crosses to the client; the procedure ranks the whole field.
-        .add(QStringLiteral("where ID = :ID"));
-    st.set(QStringLiteral("ID"), id);
-    QList<QVariantMap> rows;
+    const Competition &pruefung = m_console->competition();
+    std::optional<int> rang;
     QString error;
-    if (!st.select(&rows, &error)) {
+    if (!m_console->repository().rank(pruefung.prfNr(), pruefung.abtNr(), id, &rang, &error)) {
         dialogs::error(this, QStringLiteral("Fehler"), error);
         return std::nullopt;
     }
-    for (const QVariantMap &row : rows)
-        if (row.value(QStringLiteral("ID")).toLongLong() == id)
-            return row.value(QStringLiteral("RANG")).toInt();
-    return std::nullopt;
+    return rang;
 }
 
 // ---- confirm, undo, reset ----------------------------------------------------------------------
 
 void TfrmZeitmessung::btnSpeichernClick() {
-    vorlaeufigID = 0;
-    TfrmStart *s = m_console->frmStart;
-    if (s && s->wertung != ranking::JudgingMode::NoStore) {
-        (phase == 2 ? s->edtFehler2Phase : s->edtFehler)->setText(edtFehler->text());
-        (phase == 2 ? s->edtZeit2Pase : s->edtZeit)->setText(edtZeit->text());
-        s->btnSpeichernClick();
+    m_console->vorlaeufig().vorlaeufigID = 0;
+    if (m_console->competition().speichert()) {
+        ResultEntry &eintrag = m_console->entry();
+        if (phase == 2) {
+            eintrag.setFehler2(edtFehler->text());
+            eintrag.setZeit2(edtZeit->text());
+        } else {
+            eintrag.setFehler(edtFehler->text());
+            eintrag.setZeit(edtZeit->text());
+        }
+        m_console->speichern();
     }
     Zuruecksetzen();
 }
@@ -706,9 +679,7 @@ void TfrmZeitmessung::Zuruecksetzen() {
     verweigerungen = 0;
     rangAnzeigen = true;
     Label36->setText(QStringLiteral("0.00"));
-    vorlaeufigID = 0;
-    altFehler = altZeit = altAusgrund = QStringLiteral("0");
-    altErgebnis.clear();
+    m_console->vorlaeufig().vergessen();
     setFarbe(labelVerweigerung, QStringLiteral("face"));
     labelVerweigerung->setText(QStringLiteral(" "));
     btnCountdown->show();
@@ -718,7 +689,7 @@ void TfrmZeitmessung::Zuruecksetzen() {
     setZeitFarbe(QStringLiteral("window"));
     edtRang->clear();
     ersterUmlaufFehler = 0;
-    if (isMode(m_console, ranking::JudgingMode::WinningRound)) {
+    if (istWertung(ranking::JudgingMode::WinningRound)) {
         btn2tePhase->setFocus();
         setFarbe(btn2tePhase, QStringLiteral("blue"));
         setFarbe(btnStartAktiv, QStringLiteral("face"));
@@ -754,7 +725,7 @@ void TfrmZeitmessung::protokollieren(QTableWidget *list, const QString &name, co
     const bool mitNetto = list == stgStop && zustand == ImZiel;
     const QString line =
         timing::logEntry(name, dbedtKopf_nr->text(), zeit, marker, mitNetto ? &netto : nullptr);
-    const QString path = m_console->frmStart ? m_console->frmStart->logFilePath : QString();
+    const QString path = m_console->logFilePath();
     // The log is the competition window's; an entry is never the one to create it.
     if (!path.isEmpty() && QFile::exists(path)) {
         QFile file(path);
@@ -797,11 +768,11 @@ void TfrmZeitmessung::sbtnStopClick() {
 // ---- starter, settings, menu, change handlers --------------------------------------------------
 
 void TfrmZeitmessung::starterAnzeigen() {
-    TfrmStart *s = m_console->frmStart;
-    if (!s || s->currentRow() < 0)
+    const CurrentStarter &starter = m_console->starter();
+    if (!starter.isSet())
         return;
-    auto text = [s](const char *field) {
-        return StartListModel::displayText(s->currentValue(QLatin1String(field)), QString());
+    auto text = [&starter](const char *field) {
+        return numtext::fieldText(starter.value(QLatin1String(field)));
     };
     // The head number last, so that its change handler sees the whole starter.
     dbedtPferd->setText(text("PFNAM"));
@@ -812,22 +783,15 @@ void TfrmZeitmessung::starterAnzeigen() {
 }
 
 void TfrmZeitmessung::EZ1Click() {
-    TfrmUhrEinstellungen *uhr = m_console->frmUhrEinstellungen;
-    if (!uhr)
-        return;
-    uhr->show();
-    uhr->edtErlaubteZeit->setFocus();
+    m_console->zeitEinstellungenBearbeiten();
 }
 
 void TfrmZeitmessung::Punkterechner1Click() {
-    if (m_console->frmPunkterechner)
-        m_console->frmPunkterechner->show();
+    m_console->punkterechnerZeigen();
 }
 
 void TfrmZeitmessung::btnSucheClick() {
-    TfrmStart *s = m_console->frmStart;
-    if (s && s->IBQueryStart->isOpen())
-        s->Suche1Click();
+    m_console->sucheZeigen();
 }
 
 void TfrmZeitmessung::edtFehlerExit() {
@@ -838,53 +802,51 @@ void TfrmZeitmessung::edtZeitExit() {
     edtZeit->setText(numtext::firstCommaToPoint(edtZeit->text()));
 }
 
+// The outputs (network, scoreboards) follow the displayed values through the console's hub;
+// every write of a text is announced, a repeated text too, as the boards repeat what they get.
+void TfrmZeitmessung::ausgeben(OutputField feld, const QString &text) {
+    OutputChange change;
+    change.field = feld;
+    change.text = text;
+    change.zustand = zustand;
+    change.timeRed = m_zeitFarbe == QLatin1String("red");
+    m_console->hub().announce(change);
+}
+
 void TfrmZeitmessung::dbedtKopf_nrChange() {
-    emit feldGeaendert(QStringLiteral("dbedtKopf_nr"), dbedtKopf_nr->text());
+    m_console->hub().announceStarter({dbedtKopf_nr->text(), dbedtPferd->text(), dbedtReiter->text(),
+                                      dbedtVerein->text(), dbedtNation->text()});
 }
 void TfrmZeitmessung::edtFehlerChange() {
-    emit feldGeaendert(QStringLiteral("edtFehler"), edtFehler->text());
+    ausgeben(OutputField::Faults, edtFehler->text());
 }
 void TfrmZeitmessung::edtZeitChange() {
-    emit feldGeaendert(QStringLiteral("edtZeit"), edtZeit->text());
+    ausgeben(OutputField::Time, edtZeit->text());
 }
 void TfrmZeitmessung::edtRangChange() {
-    emit feldGeaendert(QStringLiteral("edtRang"), edtRang->text());
+    ausgeben(OutputField::Rank, edtRang->text());
 }
 void TfrmZeitmessung::labZeitfehlerChange() {
-    emit feldGeaendert(QStringLiteral("labZeitfehler"), labZeitfehler->text());
+    ausgeben(OutputField::TimeFaults, labZeitfehler->text());
 }
 void TfrmZeitmessung::labStrafsecChange() {
-    emit feldGeaendert(QStringLiteral("labStrafsec"), labStrafsec->text());
+    ausgeben(OutputField::PenaltySeconds, labStrafsec->text());
 }
 void TfrmZeitmessung::insNetzsenden1Click() {
     if (insNetzsenden1->isChecked())
-        emit feldGeaendert(QStringLiteral("insNetzsenden1"), QStringLiteral("S"));
+        m_console->hub().announceNetworkSwitchedOn();
 }
 
 namespace {
 
-// The window's key preview, the leaving of the two typed fields and the double-click on the
-// settings summary. A filter object of its own keeps the window's class free of virtuals
-// defined here, so that libraries using only its fields do not pull this file in.
-class Tastenvorschau : public QObject {
+// The leaving of the two typed fields and the double-click on the settings summary.
+class Feldbeobachter : public QObject {
 public:
-    explicit Tastenvorschau(TfrmZeitmessung *w) : QObject(w), m_w(w) {}
+    explicit Feldbeobachter(TfrmZeitmessung *w) : QObject(w), m_w(w) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::KeyPress) {
-            // A key the focused control leaves alone travels on to its parents, and every one of
-            // them carries this filter: the key counts once, where it arrived first.
-            auto *target = qobject_cast<QWidget *>(watched);
-            if (m_erstesZiel && target && target != m_erstesZiel && target->isAncestorOf(m_erstesZiel))
-                return false;
-            m_erstesZiel = target;
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (m_w->FormKeyDown(key->key(), key->modifiers()))
-                return true;
-        } else if (event->type() == QEvent::KeyRelease) {
-            m_erstesZiel = nullptr;
-        } else if (event->type() == QEvent::FocusOut) {
+        if (event->type() == QEvent::FocusOut) {
             if (watched == m_w->edtFehler)
                 m_w->edtFehlerExit();
             else if (watched == m_w->edtZeit)
@@ -898,16 +860,25 @@ protected:
 
 private:
     TfrmZeitmessung *m_w;
-    // The control a key press arrived at first, until its key is released.
-    QPointer<QWidget> m_erstesZiel;
 };
 
 } // namespace
 
 void TfrmZeitmessung::installTastenvorschau() {
-    auto *vorschau = new Tastenvorschau(this);
-    for (QWidget *w : findChildren<QWidget *>())
-        w->installEventFilter(vorschau);
+    KeyPreview::install(
+        this, [this](int key, Qt::KeyboardModifiers modifiers) { return FormKeyDown(key, modifiers); });
+    m_feldbeobachter = new Feldbeobachter(this);
+    for (QWidget *w : {static_cast<QWidget *>(edtFehler), static_cast<QWidget *>(edtZeit),
+                       static_cast<QWidget *>(labEinstellungen)})
+        w->installEventFilter(m_feldbeobachter);
+}
+
+TfrmZeitmessung::~TfrmZeitmessung() {
+    // Closing the console with a typed field focused moves the focus away while the controls go:
+    // the field must not be "left" into a window that is already half gone.
+    for (QWidget *w : {static_cast<QWidget *>(edtFehler), static_cast<QWidget *>(edtZeit),
+                       static_cast<QWidget *>(labEinstellungen)})
+        w->removeEventFilter(m_feldbeobachter);
 }
 
 // ---- keys --------------------------------------------------------------------------------------
@@ -951,8 +922,7 @@ bool TfrmZeitmessung::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
             btnPulsStopClick();
         return true;
     case Qt::Key_Insert:
-        if (m_console->frmStart)
-            m_console->frmStart->Einfuegen1Click();
+        m_console->teilnehmerEinfuegen();
         return false;
     case Qt::Key_B:
     case Qt::Key_C:
@@ -983,8 +953,7 @@ bool TfrmZeitmessung::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         strafsekundenAendern(2);
         return false;
     case Qt::Key_F5:
-        if (m_console->frmStart)
-            m_console->frmStart->Start1Click();
+        m_console->listeAktualisieren();
         return false;
     case Qt::Key_F7:
         ergebnisLoeschen();
@@ -1012,25 +981,11 @@ bool TfrmZeitmessung::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 // ---- faults and penalties ----------------------------------------------------------------------
 
 void TfrmZeitmessung::abwurf(bool entfernen) {
-    const double punkte = m_console->frmUhrEinstellungen
-                              ? numtext::toDouble(m_console->frmUhrEinstellungen->edtFehler->text(), 0)
-                              : 0;
+    const double punkte = timingrules::abwurfPunkte(m_console->timingSettings());
     fehlerpunkte = float(double(fehlerpunkte) + (entfernen ? -punkte : punkte));
     edtFehler->setText(numtext::general(double(fehlerpunkte) + double(zeitfehler)));
     edtRang->clear();
 }
-
-namespace {
-
-// Points of a refusal: the setting times the refusal's number, 4 when the setting is no number.
-double verweigerungPunkte(Console *console, int nummer) {
-    const QString text =
-        console->frmUhrEinstellungen ? console->frmUhrEinstellungen->edtVerweigern->text() : QString();
-    const std::optional<double> wert = numtext::toDouble(text);
-    return wert ? *wert * nummer : 4.0;
-}
-
-} // namespace
 
 void TfrmZeitmessung::verweigerung() {
     ++verweigerungen;
@@ -1038,7 +993,8 @@ void TfrmZeitmessung::verweigerung() {
         labelVerweigerung->setText(verweigerungen == 1 ? QStringLiteral("1. Verweigerung")
                                                        : QStringLiteral("2. Verweigerung"));
         setFarbe(labelVerweigerung, QStringLiteral("red"));
-        fehlerpunkte = float(double(fehlerpunkte) + verweigerungPunkte(m_console, verweigerungen));
+        fehlerpunkte = float(double(fehlerpunkte) +
+                             timingrules::verweigerungPunkte(m_console->timingSettings(), verweigerungen));
         edtFehler->setText(numtext::general(double(fehlerpunkte) + double(zeitfehler)));
         edtRang->clear();
         return;
@@ -1052,12 +1008,11 @@ void TfrmZeitmessung::verweigerung() {
     edtZeit->setText(QStringLiteral("ele."));
     if (dialogs::question(this, QStringLiteral("Ausscheiden"), QStringLiteral("Wirklich Ausgeschieden?")) ==
         QMessageBox::Yes) {
-        if (TfrmStart *s = m_console->frmStart) {
-            s->edtFehler->clear();
-            s->edtZeit->clear();
-            s->edtAusgrund->setText(QStringLiteral("1"));
-            s->btnSpeichernClick();
-        }
+        ResultEntry &eintrag = m_console->entry();
+        eintrag.setFehler(QString());
+        eintrag.setZeit(QString());
+        eintrag.setAusgrund(QStringLiteral("1"));
+        m_console->speichern();
         Zuruecksetzen();
     } else {
         verweigerungen = 2;
@@ -1069,7 +1024,8 @@ void TfrmZeitmessung::verweigerung() {
 }
 
 void TfrmZeitmessung::verweigerungEntfernen() {
-    fehlerpunkte = float(double(fehlerpunkte) - verweigerungPunkte(m_console, verweigerungen));
+    fehlerpunkte = float(double(fehlerpunkte) -
+                         timingrules::verweigerungPunkte(m_console->timingSettings(), verweigerungen));
     edtFehler->setText(numtext::general(double(fehlerpunkte) + double(zeitfehler)));
     edtRang->clear();
     verweigerungen = qMax(0, verweigerungen - 1);
@@ -1109,58 +1065,53 @@ void TfrmZeitmessung::ausscheiden(int status) {
             edtZeit->setText(zeitVorher);
         return;
     }
-    TfrmStart *s = m_console->frmStart;
-    if (s) {
-        const QString code = QString::number(status);
-        if (phase == 2) {
-            s->edtFehler2Phase->clear();
-            s->edtZeit2Pase->clear();
-            s->edtAusStechen->setText(code);
-        } else {
-            s->edtFehler->clear();
-            s->edtZeit->clear();
-            s->edtAusgrund->setText(code);
-        }
-        if (ranking::isJumpOff(s->wertung))
-            s->edtZeit->setText(QStringLiteral("0"));
-        else
-            s->edtErgsumme->clear();
+    ResultEntry &eintrag = m_console->entry();
+    const QString code = QString::number(status);
+    if (phase == 2) {
+        eintrag.setFehler2(QString());
+        eintrag.setZeit2(QString());
+        eintrag.setAusgrund2(code);
+    } else {
+        eintrag.setFehler(QString());
+        eintrag.setZeit(QString());
+        eintrag.setAusgrund(code);
     }
-    vorlaeufigID = 0;
-    if (s)
-        s->btnSpeichernClick();
+    if (ranking::isJumpOff(m_console->competition().wertung()))
+        eintrag.setZeit(QStringLiteral("0"));
+    else
+        eintrag.setErgebnis(QString());
+    m_console->vorlaeufig().vorlaeufigID = 0;
+    m_console->speichern();
     Zuruecksetzen();
 }
 
 void TfrmZeitmessung::nichtAngetreten() {
-    TfrmStart *s = m_console->frmStart;
-    if (!s)
-        return;
+    ResultEntry &eintrag = m_console->entry();
     if (phase == 2) {
-        s->edtFehler2Phase->clear();
-        s->edtZeit2Pase->clear();
-        s->edtAusStechen->setText(QStringLiteral("10"));
+        eintrag.setFehler2(QString());
+        eintrag.setZeit2(QString());
+        eintrag.setAusgrund2(QStringLiteral("10"));
     } else {
-        s->edtFehler->clear();
-        s->edtZeit->clear();
-        s->edtAusgrund->setText(QStringLiteral("10"));
+        eintrag.setFehler(QString());
+        eintrag.setZeit(QString());
+        eintrag.setAusgrund(QStringLiteral("10"));
     }
-    if (ranking::isJumpOff(s->wertung)) {
-        s->edtZeit->setText(QStringLiteral("0"));
-        s->edtAusgrund->setText(QStringLiteral("10"));
+    if (ranking::isJumpOff(m_console->competition().wertung())) {
+        eintrag.setZeit(QStringLiteral("0"));
+        eintrag.setAusgrund(QStringLiteral("10"));
     } else {
-        s->edtErgsumme->clear();
+        eintrag.setErgebnis(QString());
     }
-    s->btnSpeichernClick();
+    m_console->speichern();
 }
 
 void TfrmZeitmessung::ergebnisLoeschen() {
-    TfrmStart *s = m_console->frmStart;
-    if (!s)
-        return;
-    for (QLineEdit *e : {s->edtFehler, s->edtZeit, s->edtAusgrund, s->edtErgsumme})
-        e->clear();
-    s->btnSpeichernClick();
+    ResultEntry &eintrag = m_console->entry();
+    eintrag.setFehler(QString());
+    eintrag.setZeit(QString());
+    eintrag.setAusgrund(QString());
+    eintrag.setErgebnis(QString());
+    m_console->speichern();
 }
 
 void TfrmZeitmessung::startZurueck() {
@@ -1177,16 +1128,6 @@ void TfrmZeitmessung::startZurueck() {
 
 // ---- countdown, jury stop, second phase --------------------------------------------------------
 
-namespace {
-
-int countdownSetting(Console *console) {
-    return console->frmUhrEinstellungen
-               ? numtext::toInt(console->frmUhrEinstellungen->edtCountdown->text(), 45)
-               : 45;
-}
-
-} // namespace
-
 void TfrmZeitmessung::btnCountdownHaltClick() {
     const qint64 jetzt = m_console->clock().nowNs();
     if (letzterTastendruck + juryTotzeitTicks >= jetzt)
@@ -1200,7 +1141,7 @@ void TfrmZeitmessung::btnCountdownHaltClick() {
             btnCountdown->hide();
             btnCountdownHalt->show();
             btnCountdownWeiter->hide();
-            edtZeit->setText(QString::number(countdownSetting(m_console)));
+            edtZeit->setText(QString::number(timingrules::countdownSekunden(m_console->timingSettings())));
             countdownSekunden = 1;
         } else if (countdownZustand == 1) {
             countdownZustand = 2;
@@ -1247,7 +1188,7 @@ void TfrmZeitmessung::btnCountdownHaltClick() {
 }
 
 void TfrmZeitmessung::TimerCountdownTimer() {
-    const int c = countdownSetting(m_console);
+    const int c = timingrules::countdownSekunden(m_console->timingSettings());
     edtZeit->setText(QString::number(c - countdownSekunden));
     if (countdownSekunden >= c) {
         TimerCountdown->stop();
@@ -1258,16 +1199,12 @@ void TfrmZeitmessung::TimerCountdownTimer() {
 }
 
 void TfrmZeitmessung::btn2tePhaseClick() {
-    TfrmStart *s = m_console->frmStart;
-    if (isMode(m_console, ranking::JudgingMode::WinningRound)) {
+    if (istWertung(ranking::JudgingMode::WinningRound)) {
         ersterUmlaufFehler = numtext::toDouble(
-            StartListModel::displayText(s->currentValue(QStringLiteral("FEHLER1UMLAUF")), QString()), 0);
-        TfrmWertnote_eingeben *wn = m_console->frmWertnote_eingeben;
-        if (wn) {
-            wn->edtWN->setText(numtext::general(ersterUmlaufFehler));
-            QApplication::processEvents();
-            dialogs::exec(wn);
-        }
+            numtext::fieldText(m_console->starter().value(QStringLiteral("FEHLER1UMLAUF"))), 0);
+        const QString vorgabe = numtext::general(ersterUmlaufFehler);
+        QApplication::processEvents();
+        m_console->wertnoteEingeben(&vorgabe);
         setFarbe(btn2tePhase, QStringLiteral("face"));
         setFarbe(btnStartAktiv, QStringLiteral("blue"));
         return;
@@ -1294,12 +1231,11 @@ void TfrmZeitmessung::btn2tePhaseClick() {
     btnCountdownWeiter->hide();
     labCountdown->setText(QStringLiteral("Zeit"));
     setZeitFarbe(QStringLiteral("window"));
-    if (phase == 1 && s) {
-        s->edtFehler->setText(edtFehler->text());
-        s->edtZeit->setText(edtZeit->text());
+    if (phase == 1) {
+        m_console->entry().setFehler(edtFehler->text());
+        m_console->entry().setZeit(edtZeit->text());
     }
-    if (isMode(m_console, ranking::JudgingMode::TwoPhases) && m_console->frmUhrEinstellungen &&
-        m_console->frmUhrEinstellungen->chboxRoboToris->isChecked())
+    if (istWertung(ranking::JudgingMode::TwoPhases) && m_console->timingSettings().roboToris)
         m_console->roboTorisSchreiben();
     phase = 2;
     geraetStartMs = geraetZielMs;
@@ -1309,5 +1245,74 @@ void TfrmZeitmessung::btn2tePhaseClick() {
         btnStartAktiv->setFocus();
         zustand = Bereit;
         Timer1->stop();
+    }
+}
+
+// ---- following the console's domain -------------------------------------------------------------
+
+void TfrmZeitmessung::wertungAnzeigen(ranking::JudgingMode mode) {
+    using M = ranking::JudgingMode;
+    btn2tePhase->hide();
+    cb2Phase->hide();
+    cb2PhasePause->hide();
+    cb2Phase->setCurrentIndex(0);
+    if (mode == M::WinningRound) {
+        btn2tePhase->setText(QStringLiteral("Vorgabe"));
+        btn2tePhase->show();
+    } else if (mode == M::TwoPhases) {
+        btn2tePhase->setText(QStringLiteral("2.Phase"));
+        btn2tePhase->show();
+        cb2Phase->show();
+        cb2PhasePause->show();
+        cb2Phase->setCurrentIndex(1);
+    }
+}
+
+void TfrmZeitmessung::einstellungenAnzeigen() {
+    const TimingSettings &s = m_console->timingSettings();
+    totzeitTicks = s.totzeitTicks;
+    juryTotzeitTicks = s.juryTotzeitTicks;
+    QString summary = QStringLiteral("EZ: ") + QString::number(s.erlaubteZeit) + QStringLiteral("  (") +
+                      numtext::general(s.strafPunkte) + u'/' + QString::number(s.proZeit) + u')';
+    if (istWertung(ranking::JudgingMode::TwoPhases))
+        summary += QStringLiteral("    2.Ph.: ") + QString::number(s.erlaubteZeit2) + QStringLiteral("  (") +
+                   numtext::general(s.strafPunkte2) + u'/' + QString::number(s.proZeit2) + u')';
+    labEinstellungen->setText(summary);
+    // Red warns that no allowed time is set; a text that is no whole number leaves the colour
+    // as it was (the settings tell the timekeeper).
+    const std::optional<int> ez = numtext::toInt(s.erlaubteZeitText);
+    if (!ez)
+        return;
+    QPalette pal = labEinstellungen->palette();
+    pal.setColor(QPalette::Window,
+                 *ez == 0 ? QColor(Qt::red) : QApplication::palette().color(QPalette::Button));
+    labEinstellungen->setAutoFillBackground(true);
+    labEinstellungen->setPalette(pal);
+}
+
+void TfrmZeitmessung::einstellungenUebernommen() {
+    const Zeitzustand vorher = zustand;
+    const int phaseVorher = phase;
+    const int countdownVorher = countdownZustand;
+    // Text comparison, as the field may hold a status word: neither empty nor "0".
+    if (edtZeit->text() > QLatin1String("0"))
+        Zielauswertung(false);
+    show();
+    activateWindow();
+    edtRang->clear();
+    zustand = vorher;
+    phase = phaseVorher;
+    countdownZustand = countdownVorher;
+}
+
+void TfrmZeitmessung::wertnoteUebernommen(const QString &mark, bool siegerrunde) {
+    if (siegerrunde) {
+        fehlerpunkte = float(numtext::toDouble(mark, 0));
+        edtFehler->setText(mark);
+        btnStartAktiv->setFocus();
+    } else {
+        edtFehler->setText(mark);
+        rangAnzeigen = true;
+        btnSpeichern->setFocus();
     }
 }

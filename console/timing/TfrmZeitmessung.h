@@ -1,12 +1,14 @@
 #pragma once
 
+#include "console/core/OutputHub.h"
 #include "console/core/TimingState.h"
+#include "console/ranking/JudgingMode.h"
 
 #include <QMainWindow>
 #include <QString>
 #include <optional>
 
-class Console;
+class ConsoleBase;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -19,13 +21,13 @@ class QToolButton;
 class QCheckBox;
 class QMenu;
 
-
 // "Zeitmessung": the timing window. One round of one starter is run here; the starter is
 // always the current row of the competition list.
 class TfrmZeitmessung : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfrmZeitmessung(Console *console);
+    explicit TfrmZeitmessung(ConsoleBase *console);
+    ~TfrmZeitmessung() override;
 
     // ---- controls --------------------------------------------------------------------------
     QLineEdit *dbedtKopf_nr, *dbedtPferd, *dbedtReiter, *dbedtVerein, *dbedtNation;
@@ -75,10 +77,6 @@ public:
     int verweigerungen = 0;
     bool rangAnzeigen = true;
     bool zielUeberTaste = false;
-    // The row written by the last finish and not yet confirmed, and what it held before.
-    qint64 vorlaeufigID = 0;
-    QString altFehler = QStringLiteral("0"), altZeit = QStringLiteral("0"), altAusgrund = QStringLiteral("0"),
-            altErgebnis;
     double tagesbasis = 0;
     double zaehlerbasis = 0;
     quint32 geraetStartMs = 0, geraetZielMs = 0, geraetNettoMs = 0;
@@ -98,7 +96,7 @@ public:
     QAction *EZ1, *Alge1Fehler1, *Alge1KopfNrFehler1, *Alge2Zeit1, *Alge3KopfNrRang1, *ScoreboardPraeniteo1,
         *ScoreboardKestrada1, *Punkterechner1, *Tastaturbelegung1, *GAZ4loeschen1;
 
-    Console *console() const { return m_console; }
+    ConsoleBase *console() const { return m_console; }
 
     // ---- operations ------------------------------------------------------------------------
     // Where a start or finish impulse came from: the button itself (mouse, keys that click it,
@@ -114,7 +112,11 @@ public:
     // Running-time refresh, every 100 ms while Timer1 runs.
     void Timer1Timer();
     // Net time, faults and time faults of a finished round; also recomputes after a change.
-    void Zielauswertung();
+    // Taking over new settings recomputes without touching the arming (neuBewaffnen false).
+    void Zielauswertung(bool neuBewaffnen = true);
+    // The timing settings were taken over with OK: a shown time is evaluated anew under them
+    // and the rank, no longer true, is emptied; the round stays where it was.
+    void einstellungenUebernommen();
     // Confirms the result into the list and resets.
     void btnSpeichernClick();
     void btnResetClick();
@@ -133,8 +135,12 @@ public:
     void StartProtokollieren(const QString &name, const QString &marker, qint64 ticks);
     void StopProtokollieren(const QString &name, const QString &marker, qint64 ticks);
 
-    // The starter fields follow the competition list's current row.
+    // The starter fields follow the console's current starter.
     void starterAnzeigen();
+    // The second-phase controls follow the judging mode.
+    void wertungAnzeigen(ranking::JudgingMode mode);
+    // The settings summary and the dead times follow the timing settings.
+    void einstellungenAnzeigen();
 
     // Key preview; true when the key is consumed.
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
@@ -152,6 +158,8 @@ public:
     void startZurueck();
     // Time faults of a time under the allowed time and penalties of the current phase.
     float ZeitfehlerBerechnen(float c);
+    // The score-mark dialog's answers.
+    void wertnoteUebernommen(const QString &mark, bool siegerrunde);
     // One handler for the three countdown buttons: countdown before the start, jury stop and
     // restart during the round.
     void btnCountdownHaltClick();
@@ -180,16 +188,15 @@ public:
     static QString farbe(const QWidget *control);
     QString zeitFarbe() const { return m_zeitFarbe; }
 
-signals:
-    // A displayed field got a new text (field name, text); fired by the change handlers.
-    void feldGeaendert(const QString &feld, const QString &text);
+    // Announces a displayed value on the console's output hub.
+    void ausgeben(OutputField feld, const QString &text);
 
     // ---- timing device input ---------------------------------------------------------------
     // (the serial line handlers and their state live in TfrmZeitmessungEingang.cpp)
 public:
     // The timing line and the scoreboard line; the serial settings open and close them.
-    class SerialLine *VaComm1 = nullptr;
-    class SerialLine *VaComm2 = nullptr;
+    class Line *VaComm1 = nullptr;
+    class Line *VaComm2 = nullptr;
     // The timing method "Tag Heuer CP 540" as the serial settings last applied it.
     bool zeitmessungHeuer = false;
     // Input stamps (Clock nanoseconds), taken by the thread that saw the impulse.
@@ -251,13 +258,15 @@ private:
     void setFarbe(QWidget *control, const QString &colour);
     void setZeitFarbe(const QString &colour);
     void protokollieren(QTableWidget *list, const QString &name, const QString &marker, qint64 ticks);
-    // Allowed time, penalty and divisor texts of the settings for the current phase.
+    // The allowed time of the current phase, as the running time compares it.
     int erlaubteZeitText() const;
+    bool istWertung(ranking::JudgingMode mode) const;
     void fehlerAnzeigen(bool kurz);
     bool schluesselBilden();
     void ergebnisSchreiben();
     void listeZeigen(QTableWidget *list, bool starts);
 
-    Console *m_console;
+    ConsoleBase *m_console;
+    QObject *m_feldbeobachter = nullptr;
     QString m_zeitFarbe = QStringLiteral("black");
 };

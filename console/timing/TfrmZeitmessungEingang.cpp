@@ -3,12 +3,10 @@
 
 #include "Cp540.h"
 #include "ImpulseRules.h"
-#include "SerialLine.h"
-#include "TfrmUhrEinstellungen.h"
 #include "TfrmZeitmessung.h"
 #include "common/Clock.h"
-#include "console/Console.h"
-#include "console/competition/TfrmStart.h"
+#include "console/core/ConsoleBase.h"
+#include "console/line/SerialLine.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -40,7 +38,7 @@ void TfrmZeitmessung::EingangEinrichten() {
     VaComm1->setObjectName(QStringLiteral("VaComm1"));
     VaComm2 = new SerialLine(console()->clock(), this);
     VaComm2->setObjectName(QStringLiteral("VaComm2"));
-    connect(VaComm1, &SerialLine::lineEvent, this, &TfrmZeitmessung::VaComm1Event);
+    connect(VaComm1, &Line::lineEvent, this, &TfrmZeitmessung::VaComm1Event);
 
     auto singleShot = [this](void (TfrmZeitmessung::*handler)()) {
         auto *timer = new QTimer(this);
@@ -99,6 +97,7 @@ void TfrmZeitmessung::VaComm1Event(const SerialEvent &event) {
         break;
     case Kind::LineTooLong:
     case Kind::PortLost:
+    case Kind::OutputDropped:
         // The line has dropped the text or closed itself; the buttons and keys go on working.
         StatusBar1->showMessage(event.text);
         break;
@@ -108,7 +107,7 @@ void TfrmZeitmessung::VaComm1Event(const SerialEvent &event) {
 // ---- helpers -----------------------------------------------------------------------------------
 
 bool TfrmZeitmessung::zweiPhasenWertung() const {
-    return console()->frmStart && console()->frmStart->wertung == ranking::JudgingMode::TwoPhases;
+    return console()->competition().ist(ranking::JudgingMode::TwoPhases);
 }
 
 void TfrmZeitmessung::startNichtAktiv(qint64 stempel) {
@@ -407,9 +406,7 @@ void TfrmZeitmessung::stgStopDblClick(int zeile) {
 
 void TfrmZeitmessung::ImpulsTaste() {
     stempelTaste = console()->clock().nowNs();
-    const QString text = console()->frmUhrEinstellungen
-                             ? console()->frmUhrEinstellungen->edtSicherheit->text()
-                             : QStringLiteral("0.2");
+    const QString text = console()->timingSettings().sicherheitText;
     const qint64 verzoegerungMs = impulse::safetyDelayMs(text);
     const qint64 faellig = stempelTaste + verzoegerungMs * 1'000'000;
     if (startAktiv) {

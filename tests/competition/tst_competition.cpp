@@ -43,7 +43,7 @@ private slots:
 
 void TestCompetition::statementText() {
     QCOMPARE(
-        startlist::statementLines(6, 2).join(QString()),
+        prf::listStatementLines(6, 2).join(QString()),
         QStringLiteral(
             "select prf.ID,prf.PRNUM,prf.ABTEILUNG,prf.STARTNUM2,prf.STARTNUM,prf.KOPFNR,prf.PFNAM,prf.NAME,"
             "prf.VNAME,prf.TEAM, prf.DRE_E,prf.DRE_H,prf.DRE_C,prf.DRE_M,prf.DRE_B,BOOL_START,prf.SUMME,"
@@ -55,7 +55,7 @@ void TestCompetition::statementText() {
             "prf.mannschaftnummer,prf.mannschaftsplatz from PRF "
             " where prf.PRNUM = 6 and ABTEILUNG = 2 and STARTNUM >= 1 order by  BOOL_START desc,ERGVISUMME, "
             "AUSGRUND  ,STARTNUM2"));
-    QCOMPARE(startlist::rankStatement(6, 2), QStringLiteral("select * from rang(6 ,2)"));
+    QCOMPARE(prf::rankStatement(6, 2), QStringLiteral("select * from rang(6 ,2)"));
     QCOMPARE(startlist::logFileName(12, 0, QDate(2026, 3, 7)), QStringLiteral("12Abt 0-07.03.2026.txt"));
     QCOMPARE(startlist::glyphIndex(0), 1);
     QCOMPARE(startlist::glyphIndex(-10), 2);
@@ -116,7 +116,7 @@ void TestCompetition::emptyCompetitionAndLogFile() {
 
     const QString expectedLog =
         f.home.filePath(QStringLiteral("log/0Abt 0-") + QDate::currentDate().toString("dd.MM.yyyy") + ".txt");
-    QCOMPARE(f.start()->logFilePath, expectedLog);
+    QCOMPARE(f.console->logFilePath(), expectedLog);
     QFile log(expectedLog);
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QByteArray header = log.readAll();
@@ -149,7 +149,7 @@ void TestCompetition::unopenableDatabaseLeavesListClosed() {
     QVERIFY(f.start()->Start1Click());
     QCOMPARE(f.start()->rowCount(), 1);
 
-    f.start()->databaseName = f.home.filePath(QStringLiteral("gibt-es-nicht.fdb"));
+    f.console->competition().setDatabaseName(f.home.filePath(QStringLiteral("gibt-es-nicht.fdb")));
     QVERIFY(!f.start()->Start1Click());
     QCOMPARE(f.start()->rowCount(), 0);
     QCOMPARE(dialogs::shown().size(), 1);
@@ -157,7 +157,7 @@ void TestCompetition::unopenableDatabaseLeavesListClosed() {
     QVERIFY(dialogs::shown().first().text.contains(QStringLiteral("gibt-es-nicht.fdb")));
 
     // Back on the right database the list loads again.
-    f.start()->databaseName = f.database.path();
+    f.console->competition().setDatabaseName(f.database.path());
     QVERIFY(f.start()->Start1Click());
     QCOMPARE(f.start()->rowCount(), 1);
 }
@@ -176,10 +176,7 @@ void TestCompetition::currentRowFillsEntryPanel() {
     QVERIFY(s->Start1Click());
     QVERIFY(s->edtPferd->text().isEmpty());
 
-    s->wertung = ranking::JudgingMode::JumpOff;
-    s->fehlerSpalte = QStringLiteral("FEHLER1STECHEN");
-    s->zeitSpalte = QStringLiteral("ZEIT1STECHEN");
-    s->ausgrundSpalte = QStringLiteral("STECHEN");
+    f.console->competition().setWertung(ranking::JudgingMode::JumpOff);
     QVERIFY(s->Start1Click());
     QCOMPARE(s->edtK_Nr->text(), QStringLiteral("7"));
     QCOMPARE(s->edtPferd->text(), QStringLiteral("Königstraum"));

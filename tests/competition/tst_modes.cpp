@@ -119,8 +119,9 @@ void TestModes::modeSwitch() {
     uhr->edtStrafPunkte->setText("9");
 
     QVERIFY(s->wertungWaehlen(mode));
-    QCOMPARE(s->wertung, mode);
-    QCOMPARE(QStringList({s->fehlerSpalte, s->zeitSpalte, s->ausgrundSpalte}), columns);
+    QCOMPARE(s->wertung(), mode);
+    const prf::ResultColumns &spalten = f.console->competition().spalten();
+    QCOMPARE(QStringList({spalten.fehler, spalten.zeit, spalten.ausgrund}), columns);
     QCOMPARE(s->windowTitle(), caption);
     QVERIFY(s->wertungItems[int(mode)]->isChecked());
     QCOMPARE(s->rowCount(), 1);
@@ -151,8 +152,8 @@ void TestModes::missingLayoutStopsSwitch() {
     TfrmUhrEinstellungen *uhr = f.console->frmUhrEinstellungen;
     QVERIFY(!s->wertungWaehlen(JudgingMode::PointsJumping));
     // Mode, columns, caption and reload are done; penalties and settings are not.
-    QCOMPARE(s->wertung, JudgingMode::PointsJumping);
-    QCOMPARE(s->fehlerSpalte, QStringLiteral("FEHLER1UMLAUF"));
+    QCOMPARE(s->wertung(), JudgingMode::PointsJumping);
+    QCOMPARE(f.console->competition().spalten().fehler, QStringLiteral("FEHLER1UMLAUF"));
     QVERIFY(s->windowTitle().endsWith("Wertung:  Punktespringen"));
     QCOMPARE(uhr->edtFehler->text(), QStringLiteral("4"));
     QCOMPARE(dialogCount("frmUhrEinstellungen"), 0);
@@ -170,7 +171,7 @@ void TestModes::noStoreMode() {
     QCOMPARE(s->windowTitle(), QStringLiteral("Prüfung:   4") + QString(22, u' ') + "keine Wertung!!!!");
     QVERIFY(!f.console->frmPunkterechner->Panel2->isHidden());
     // The columns stay from the last mode; saving stores nothing but shows the result line.
-    QCOMPARE(s->fehlerSpalte, QStringLiteral("FEHLER1UMLAUF"));
+    QCOMPARE(f.console->competition().spalten().fehler, QStringLiteral("FEHLER1UMLAUF"));
     s->edtK_Nr->setText("5");
     s->edtFehler->setText("4");
     s->edtZeit->setText("61,5");
@@ -375,7 +376,7 @@ void TestModes::revertAfterScrollInJumpOff() {
     QVERIFY(s->wertungWaehlen(JudgingMode::JumpOff));
     QVERIFY(f.select(a));
     // What the timing window does at a finish: keep the old texts, write the provisional result.
-    TfrmZeitmessung *timing = f.console->frmZeitmessung;
+    Vorlaeufig *timing = &f.console->vorlaeufig();
     timing->vorlaeufigID = a;
     timing->altFehler = "8";
     timing->altZeit = "41.5";

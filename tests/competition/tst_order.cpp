@@ -287,7 +287,7 @@ void TestOrder::teamRankingAfterCompetitionSwitch() {
     f.start()->Mannschaftsrangierung1->trigger();
     QCOMPARE(m->IBQueryReiter->rowCount(), 2);
     m->close();
-    f.start()->databaseName = f.home.filePath("fehlt.fdb");
+    f.console->competition().setDatabaseName(f.home.filePath("fehlt.fdb"));
     f.start()->Mannschaftsrangierung1->trigger();
     QCOMPARE(m->IBQueryMannschaft->rowCount(), 0);
     QCOMPARE(m->IBQueryReiter->rowCount(), 0);

@@ -417,7 +417,7 @@ void TestExchangeWindows::closingPublishesCompetition() {
     w->setCompetition(number, section);
     w->chkMannschaft->setChecked(team);
     w->edtPrfwahl->setText("P062V8.DBF");
-    f.start()->wertung = ranking::JudgingMode::Round;
+    f.console->competition().setWertung(ranking::JudgingMode::Round);
     for (int i = 0; i < 2; ++i) {
         w->FormClose();
         const auto rows = d.rows("select * from EINSTELLUNG");
@@ -432,7 +432,7 @@ void TestExchangeWindows::closingPublishesCompetition() {
     QCOMPARE(ini.readString("Torisprf", "pruefung"), QStringLiteral("P062V8.DBF"));
     QCOMPARE(ini.readString("Datenbank", "FileName"), d.path());
     // The main window is back in "Ohne Speichern" with the chosen competition loaded.
-    QCOMPARE(f.start()->wertung, ranking::JudgingMode::NoStore);
+    QCOMPARE(f.start()->wertung(), ranking::JudgingMode::NoStore);
     QCOMPARE(f.start()->rowCount(), number == 6 ? 1 : 0);
     QVERIFY(kinds().isEmpty());
 }
@@ -463,7 +463,7 @@ void TestExchangeWindows::importMenuChoosesCompetition() {
     QVERIFY(!f.dm()->connected());
 
     // Activation on a database that cannot be opened leaves the grid empty, without a message.
-    f.start()->databaseName = f.home.filePath("fehlt.fdb");
+    f.console->competition().setDatabaseName(f.home.filePath("fehlt.fdb"));
     dialogs::clear();
     f.w()->FormActivate();
     QCOMPARE(f.dm()->IBQuery1->rowCount(), 0);
@@ -473,7 +473,7 @@ void TestExchangeWindows::importMenuChoosesCompetition() {
 void TestExchangeWindows::choosingDatabase() {
     ExchangeFixture f;
     TfrmUebernahme *w = f.w();
-    const QString before = f.start()->databaseName;
+    const QString before = f.console->competition().databaseName();
     const QString created = f.home.filePath("db/neu.fdb");
     // Cancelled, and a new file the timekeeper does not want: nothing changes.
     QVERIFY(!w->btnDatenbankClick());
@@ -482,7 +482,7 @@ void TestExchangeWindows::choosingDatabase() {
     dialogs::queueAnswer(QMessageBox::No);
     QVERIFY(!w->btnDatenbankClick());
     QVERIFY(!QFile::exists(created));
-    QCOMPARE(f.start()->databaseName, before);
+    QCOMPARE(f.console->competition().databaseName(), before);
 
     dialogs::clear();
     dialogs::queueFileName(created);
@@ -490,7 +490,7 @@ void TestExchangeWindows::choosingDatabase() {
     QVERIFY(w->btnDatenbankClick());
     QVERIFY(QFile::exists(created));
     QCOMPARE(w->edtDatenbank->text(), created);
-    QCOMPARE(f.start()->databaseName, created);
+    QCOMPARE(f.console->competition().databaseName(), created);
     QCOMPARE(IniFile(f.home.filePath("parcoura.ini")).readString("Datenbank", "FileName"), created);
     QVERIFY(f.dm()->connected());
     QCOMPARE(f.dm()->IBQuery1->rowCount(), 0);
@@ -501,7 +501,7 @@ void TestExchangeWindows::choosingDatabase() {
     dialogs::clear();
     dialogs::queueFileName(f.database.path());
     w->btnDatenbankClick();
-    QCOMPARE(f.start()->databaseName, QStringLiteral("127.0.0.1:") + f.database.path());
+    QCOMPARE(f.console->competition().databaseName(), QStringLiteral("127.0.0.1:") + f.database.path());
     QCOMPARE(w->edtDatenbank->text(), f.database.path());
 }
 

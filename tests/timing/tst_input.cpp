@@ -1,7 +1,7 @@
 #include "common/Dialogs.h"
 #include "common/IniFile.h"
+#include "console/line/SerialLine.h"
 #include "console/timing/ImpulseRules.h"
-#include "console/timing/SerialLine.h"
 #include "console/timing/TfrmSerielleSchnitt.h"
 #include "console/timing/TfrmUhrEinstellungen.h"
 #include "console/timing/TfrmZeitmessung.h"
@@ -36,6 +36,8 @@ struct InputFixture : ConsoleFixture {
     TfrmZeitmessung *z = console->frmZeitmessung;
     TfrmSerielleSchnitt *serial = console->frmSerielleSchnitt;
     QSignalSpy countdown{z->btnCountdown, &QPushButton::clicked};
+    // The window makes its timing line a real one; these tests drive it through a pseudo-terminal.
+    SerialLine *timingLine = qobject_cast<SerialLine *>(z->VaComm1);
 
     // Chooses port 1 on the given device and method in the INI file and starts the dialog as at
     // program start.
@@ -49,18 +51,21 @@ struct InputFixture : ConsoleFixture {
     // Plays the device: the bytes go out on the master side, and the test goes on once the line
     // has stamped what they caused and handed it to the window.
     void send(const PtyPair &pty, QByteArrayView bytes) {
-        const quint64 before = z->VaComm1->eventsStamped();
+        QVERIFY(timingLine);
+        const quint64 before = timingLine->eventsStamped();
         QVERIFY(pty.write(bytes));
-        QTRY_VERIFY(z->VaComm1->eventsStamped() > before);
+        QTRY_VERIFY(timingLine->eventsStamped() > before);
         deliver();
     }
     // Lets the line hand over everything it has stamped so far.
     void deliver() {
-        QTRY_COMPARE(z->VaComm1->eventsWaiting(), 0);
+        QVERIFY(timingLine);
+        QTRY_COMPARE(timingLine->eventsWaiting(), 0);
         QCoreApplication::processEvents();
     }
     void feed(ModemLine line, bool level) {
-        z->VaComm1->feedModemLine(line, level);
+        QVERIFY(timingLine);
+        timingLine->feedModemLine(line, level);
         deliver();
     }
     // A light barrier passage: the line goes on and off again at once.
@@ -422,7 +427,7 @@ void TestInput::armedFinishKeepsLineReading() {
     f.clock.advanceMs(61'010);
     f.armFinish();
     // The impulse is stamped now; the window only gets to it after a refresh ran.
-    f.z->VaComm1->feedModemLine(ModemLine::Cts, true);
+    f.timingLine->feedModemLine(ModemLine::Cts, true);
     f.clock.advanceMs(250);
     f.z->Timer1Timer();
     QCOMPARE(f.z->zielTicks, f.now());
@@ -653,7 +658,7 @@ void TestInput::serialSettingsWritten() {
     QCOMPARE(f.z->windowTitle(), QStringLiteral("    Zeitmessung an Com 3"));
 
     // Next program start: the settings come back and the line opens at once.
-    TfrmSerielleSchnitt again(f.console.get(), {});
+    TfrmSerielleSchnitt again(f.console.get(), f.console->frmZeitmessung, {});
     again.FormCreate();
     QCOMPARE(again.cbSchnittstelle->currentText(), QStringLiteral("COM 3"));
     QCOMPARE(again.RadioGroup1->checkedId(), 1);

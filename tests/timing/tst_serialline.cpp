@@ -1,8 +1,9 @@
 #include "common/Clock.h"
+#include "console/line/FakeLine.h"
+#include "console/line/SerialLine.h"
+#include "console/line/SerialSettings.h"
+#include "console/line/SerialStream.h"
 #include "console/timing/Cp540.h"
-#include "console/timing/SerialLine.h"
-#include "console/timing/SerialSettings.h"
-#include "console/timing/SerialStream.h"
 #include "tests/support/PtyPair.h"
 #include "tools/timing-sim/SimLines.h"
 
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -30,8 +32,8 @@ struct Collector {
     int deepest = 0;
     std::function<void(const SerialEvent &)> onEvent;
 
-    explicit Collector(SerialLine &line) {
-        QObject::connect(&line, &SerialLine::lineEvent, &line, [this](const SerialEvent &event) {
+    explicit Collector(Line &line) {
+        QObject::connect(&line, &Line::lineEvent, &line, [this](const SerialEvent &event) {
             ++depth;
             deepest = qMax(deepest, depth);
             events.append(event);
@@ -60,6 +62,28 @@ bool spinUntilStamped(const SerialLine &line, quint64 count, qint64 *seenAt = nu
     if (seenAt)
         *seenAt = SteadyClock::instance().nowNs();
     return true;
+}
+
+// What the device side has received, once `count` bytes are there (or what came within 5 s).
+QByteArray readFromDevice(const PtyPair &pty, qsizetype count) {
+    QByteArray got;
+    char buffer[4096];
+    while (got.size() < count) {
+        pollfd p{pty.master, POLLIN, 0};
+        if (poll(&p, 1, 5000) <= 0)
+            break;
+        const ssize_t n = ::read(pty.master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        got.append(buffer, n);
+    }
+    return got;
+}
+
+// Holds or resumes the terminal's output, as a device that stops taking bytes (a board holding
+// the line) or takes them again: while held, the line's writer gets no byte through.
+bool holdOutput(const PtyPair &pty, bool hold) {
+    return tcflow(pty.slave, hold ? TCOOFF : TCOON) == 0;
 }
 
 SerialLineSettings settingsFor(const PtyPair &pty, LineFraming framing) {
@@ -109,6 +133,13 @@ private slots:
     void stampNotMovedByBlockedThread();
     void portLostAndReopen();
     void writeReachesDevice();
+    void stuckDeviceDropsOutputWithoutWaiting();
+    void writeToClosedLineDropsSilently();
+
+    // The recording fake
+    void fakeDeliversOneAtATime();
+    void fakeFullLine();
+    void fakeFailures();
 };
 
 void TestSerialLine::portDevice_data() {
@@ -697,10 +728,155 @@ void TestSerialLine::writeReachesDevice() {
     const QByteArray telegram("\x02"
                               "12.34\x03",
                               7);
-    QCOMPARE(line.write(telegram), telegram.size());
-    QByteArray read(64, '\0');
-    const ssize_t n = ::read(pty.master, read.data(), size_t(read.size()));
-    QCOMPARE(read.left(int(n)), telegram);
+    // A byte 0xFF goes out as it is: the marks of PARMRK belong to the input side only.
+    const QByteArray raw("\xff\x00"
+                         "A",
+                         3);
+    QVERIFY(line.write(telegram));
+    QVERIFY(line.write(raw));
+    QCOMPARE(readFromDevice(pty, telegram.size() + raw.size()), telegram + raw);
+    QTRY_COMPARE(line.pendingOutput(), 0);
+}
+
+void TestSerialLine::stuckDeviceDropsOutputWithoutWaiting() {
+    PtyPair pty;
+    QVERIFY(pty.ok());
+    SerialLine line;
+    Collector got(line);
+    QVERIFY2(line.open(settingsFor(pty, LineFraming::Bytes)), qPrintable(line.errorText()));
+    QVERIFY(holdOutput(pty, true));
+
+    // The device takes nothing: the writes come back with their bytes still queued.
+    QByteArray queued;
+    for (char c = 'a'; c < 'e'; ++c) {
+        const QByteArray telegram(1024, c);
+        QVERIFY(line.write(telegram));
+        queued += telegram;
+    }
+    QCOMPARE(line.pendingOutput(), Line::maxPendingOutput);
+    // What does not fit whole is dropped whole, and reported once however often it happens.
+    QVERIFY(!line.write("x"));
+    for (int i = 0; i < 50; ++i)
+        QVERIFY(!line.write(QByteArray(100, 'y')));
+    QTRY_COMPARE(got.count(Kind::OutputDropped), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(got.events.size(), 1);
+    QVERIFY(got.events.first().text.contains(pty.name));
+    QVERIFY(line.isOpen());
+
+    // The device takes bytes again: what was queued arrives in order, and nothing else.
+    QVERIFY(holdOutput(pty, false));
+    QCOMPARE(readFromDevice(pty, queued.size()), queued);
+    QTRY_COMPARE(line.pendingOutput(), 0);
+    QVERIFY(line.write("ok"));
+    QCOMPARE(readFromDevice(pty, 2), QByteArray("ok"));
+
+    // Caught up, a new stall is news again.
+    QTRY_COMPARE(line.pendingOutput(), 0);
+    QVERIFY(holdOutput(pty, true));
+    QVERIFY(line.write(QByteArray(Line::maxPendingOutput, 'z')));
+    QVERIFY(!line.write("!"));
+    QTRY_COMPARE(got.count(Kind::OutputDropped), 2);
+    QCOMPARE(got.events.size(), 2);
+}
+
+void TestSerialLine::writeToClosedLineDropsSilently() {
+    PtyPair pty;
+    QVERIFY(pty.ok());
+    SerialLine line;
+    Collector got(line);
+    QVERIFY(!line.write("never opened"));
+    QVERIFY2(line.open(settingsFor(pty, LineFraming::Bytes)), qPrintable(line.errorText()));
+    line.close();
+    QVERIFY(!line.write("closed"));
+    QCOMPARE(line.pendingOutput(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(got.events.size(), 0);
+    pollfd p{pty.master, POLLIN, 0};
+    QCOMPARE(poll(&p, 1, 0), 0);
+}
+
+void TestSerialLine::fakeDeliversOneAtATime() {
+    ManualClock clock(7'000);
+    FakeLine line(clock);
+    Collector got(line);
+    QVERIFY(!line.feedBytes("closed"));
+    QVERIFY(line.open({QStringLiteral("/dev/ttyS0"), 2400, LineFraming::Bytes}));
+
+    // A handler that causes another event sees it after it has returned, as on the real line.
+    got.onEvent = [&](const SerialEvent &event) {
+        if (event.kind == Kind::ModemLine && event.level) {
+            clock.advanceNs(5);
+            line.feedModemLine(event.line, false);
+        }
+    };
+    QVERIFY(line.feedModemLine(ModemLine::Cts, true));
+    clock.advanceNs(100);
+    QVERIFY(line.feedBytes(QByteArray(1, '\0')));
+    QVERIFY(line.feedDeviceLine("     1        1 10:00:00.00000  0000"));
+    QVERIFY(line.feedError(Kind::ParityError));
+    QVERIFY(!line.feedError(Kind::Bytes));
+
+    QCOMPARE(got.deepest, 1);
+    QCOMPARE(got.kinds(), (QList<Kind>{Kind::ModemLine, Kind::ModemLine, Kind::Bytes, Kind::DeviceLine,
+                                       Kind::ParityError}));
+    QCOMPARE(got.events[0].stampNs, 7'000);
+    QCOMPARE(got.events[1].stampNs, 7'005);
+    QVERIFY(!got.events[1].level);
+    QCOMPARE(got.events[2].stampNs, 7'105);
+    QVERIFY(!line.level(ModemLine::Cts));
+}
+
+void TestSerialLine::fakeFullLine() {
+    FakeLine line;
+    Collector got(line);
+    QVERIFY(!line.write("closed"));
+    QVERIFY(line.open({QStringLiteral("/dev/ttyS1"), 9600, LineFraming::Bytes}));
+    QVERIFY(line.write("1"));
+    line.setFull(true);
+    QVERIFY(line.write(QByteArray(Line::maxPendingOutput - 1, '2')));
+    QVERIFY(!line.write("34"));
+    QVERIFY(line.write("3"));
+    QVERIFY(!line.write("4"));
+    QCOMPARE(got.kinds(), QList<Kind>{Kind::OutputDropped});
+    QCOMPARE(got.events.first().text, Line::outputDroppedText(QStringLiteral("/dev/ttyS1")));
+    QCOMPARE(line.writes(), QList<QByteArray>{"1"});
+
+    line.setFull(false);
+    QCOMPARE(line.written(), "1" + QByteArray(Line::maxPendingOutput - 1, '2') + "3");
+    QCOMPARE(line.writes().size(), 3);
+    line.setFull(true);
+    QVERIFY(line.write(QByteArray(Line::maxPendingOutput, '5')));
+    QVERIFY(!line.write("6"));
+    QCOMPARE(got.count(Kind::OutputDropped), 2);
+}
+
+void TestSerialLine::fakeFailures() {
+    FakeLine line;
+    Collector got(line);
+    const SerialLineSettings settings{QStringLiteral("/dev/ttyUSB0"), 2400, LineFraming::Bytes};
+    line.failNextOpen(QStringLiteral("Die Schnittstelle /dev/ttyUSB0 kann nicht geöffnet werden: besetzt"));
+    QVERIFY(!line.open(settings));
+    QVERIFY(!line.isOpen());
+    QVERIFY(line.errorText().contains(QStringLiteral("besetzt")));
+    QVERIFY(line.open(settings));
+    QVERIFY(line.errorText().isEmpty());
+
+    // A handler that writes on the lost line finds it closed already.
+    bool wroteOnLost = true;
+    got.onEvent = [&](const SerialEvent &event) {
+        if (event.kind == Kind::PortLost)
+            wroteOnLost = line.write("x");
+    };
+    QVERIFY(line.loseDevice());
+    QVERIFY(!line.isOpen());
+    QVERIFY(!wroteOnLost);
+    QCOMPARE(got.kinds(), QList<Kind>{Kind::PortLost});
+    QCOMPARE(got.events.first().text, Line::lostText(QStringLiteral("/dev/ttyUSB0")));
+    QVERIFY(!line.feedBytes("4"));
+    QVERIFY(!line.loseDevice());
+    QCOMPARE(got.events.size(), 1);
+    QVERIFY(line.writes().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSerialLine)

@@ -1,9 +1,9 @@
 #include "common/Dialogs.h"
 #include "common/Win1252.h"
 #include "console/competition/TfrmWertnote_eingeben.h"
+#include "console/core/TimingMath.h"
 #include "console/timing/TfrmUhrEinstellungen.h"
 #include "console/timing/TfrmZeitmessung.h"
-#include "console/timing/TimingMath.h"
 #include "tests/competition/ConsoleFixture.h"
 
 #include <QCheckBox>
@@ -244,16 +244,17 @@ void TestTiming::provisionalStoreAndRevert() {
         r.database.exec("update PRF set ZEIT1UMLAUF = 50, ERGVISUMME = '0001', BOOL_START = 0 where ID = :id",
                         {{"id", second}}));
     r.start()->Start1Click();
-    QSignalSpy changes(r.w(), &TfrmZeitmessung::feldGeaendert);
+    QSignalSpy starters(&r.console->hub(), &OutputHub::starterChanged);
+    QSignalSpy changes(&r.console->hub(), &OutputHub::valueChanged);
     QVERIFY(r.select(second));
     QVERIFY(r.select(first));
     QCOMPARE(r.w()->dbedtKopf_nr->text(), QStringLiteral("7"));
     QCOMPARE(r.w()->dbedtReiter->text(), QStringLiteral("Rider 0"));
 
     r.round(63456);
-    QCOMPARE(r.w()->vorlaeufigID, first);
-    QCOMPARE(r.w()->altFehler, QStringLiteral("4"));
-    QCOMPARE(r.w()->altErgebnis, QStringLiteral("555"));
+    QCOMPARE(r.console->vorlaeufig().vorlaeufigID, first);
+    QCOMPARE(r.console->vorlaeufig().altFehler, QStringLiteral("4"));
+    QCOMPARE(r.console->vorlaeufig().altErgebnis, QStringLiteral("555"));
     QCOMPARE(r.start()->edtZeit->text(), QStringLiteral("63.45"));
     // A clear round: NULL faults, the time, no status, the mode's key; rank behind the 50 s.
     QVERIFY(dbValue(r, first, "FEHLER1UMLAUF").isNull());
@@ -264,11 +265,13 @@ void TestTiming::provisionalStoreAndRevert() {
     QVERIFY(key.startsWith(QString(65, u'9')));
     QCOMPARE(r.w()->edtRang->text(), QStringLiteral("2"));
 
-    QStringList fields;
+    QVERIFY(!starters.isEmpty());
+    QCOMPARE(starters.last().at(0).value<StarterInfo>().kopfNr, QStringLiteral("7"));
+    QList<OutputField> fields;
     for (const auto &c : changes)
-        fields << c.at(0).toString();
-    for (const char *f : {"dbedtKopf_nr", "edtZeit", "edtFehler", "labZeitfehler", "edtRang"})
-        QVERIFY2(fields.contains(QLatin1String(f)), f);
+        fields << c.at(0).value<OutputChange>().field;
+    for (OutputField f : {OutputField::Time, OutputField::Faults, OutputField::TimeFaults, OutputField::Rank})
+        QVERIFY2(fields.contains(f), qPrintable(QString::number(int(f))));
 
     // Moving on without confirming gives the row its earlier values back.
     QVERIFY(r.select(second));
@@ -290,7 +293,7 @@ void TestTiming::confirmStoresAndReadiesNextStarter() {
     QCOMPARE(dbValue(r, first, "FEHLER1UMLAUF").toDouble(), 4.5);
     QCOMPARE(dbValue(r, first, "ZEIT1UMLAUF").toDouble(), 61.01);
     QCOMPARE(dbValue(r, first, "BOOL_START").toInt(), 0);
-    QCOMPARE(r.w()->vorlaeufigID, 0);
+    QCOMPARE(r.console->vorlaeufig().vorlaeufigID, 0);
     QCOMPARE(r.w()->zustand, Bereit);
     QCOMPARE(r.w()->edtZeit->text(), QStringLiteral("0.00"));
     QCOMPARE(r.w()->btnStartAktiv->text(), QStringLiteral("Aktivieren"));
@@ -305,7 +308,7 @@ void TestTiming::noStoreKeepsNoProvisionalRecord() {
     QVERIFY(r.select(r.ids[0]));
     r.round(42000);
     QCOMPARE(r.w()->edtZeit->text(), QStringLiteral("42.00"));
-    QCOMPARE(r.w()->vorlaeufigID, 0);
+    QCOMPARE(r.console->vorlaeufig().vorlaeufigID, 0);
     QVERIFY(dbValue(r, r.ids[0], "ZEIT1UMLAUF").isNull());
     QVERIFY(r.w()->edtRang->text().isEmpty());
 }
@@ -640,7 +643,7 @@ void TestTiming::logFileLines() {
     QVERIFY(comma.match(w->stgStop->item(0, 2)->text()).hasMatch());
     QCOMPARE(w->stgStart->rowCount(), 2);
 
-    const QString path = r.start()->logFilePath;
+    const QString path = r.console->logFilePath();
     QVERIFY(QFile::exists(path));
     QFile before(path);
     QVERIFY(before.open(QIODevice::ReadOnly));
@@ -742,25 +745,23 @@ void TestTiming::settingsOkRecomputes() {
     QVERIFY(w->startAktiv);
     QCOMPARE(TfrmZeitmessung::farbe(w->PanelStart), QStringLiteral("green"));
     QVERIFY(w->edtRang->text().isEmpty());
-    QVERIFY(!uhr->uebernahmeLaeuft);
     QCOMPARE(w->juryTotzeitTicks, 1500 * ms);
-    QCOMPARE(uhr->erlaubteZeit, 70);
+    QCOMPARE(r.console->timingSettings().erlaubteZeit, 70);
 
     // The strict check reports a text that is no whole number.
     uhr->edtErlaubteZeit->setText("7x");
     uhr->Button1Click();
     QCOMPARE(dialogs::shown().last().kind, QStringLiteral("error"));
-    QVERIFY(!uhr->uebernahmeLaeuft);
 }
 
 void TestTiming::settingsRefuseZeroDivisor() {
     Rig r;
     r.settings("60", "0.25", "4");
-    QCOMPARE(r.uhr()->proZeit, 4);
+    QCOMPARE(r.console->timingSettings().proZeit, 4);
     dialogs::clear();
     r.uhr()->edtProZeit->setText("0");
     r.uhr()->Button1Click();
-    QCOMPARE(r.uhr()->proZeit, 4);
+    QCOMPARE(r.console->timingSettings().proZeit, 4);
     QCOMPARE(r.uhr()->edtProZeit->text(), QStringLiteral("4"));
     QCOMPARE(dialogs::shown().size(), 1);
     QCOMPARE(dialogs::shown().first().kind, QStringLiteral("warning"));

@@ -14,6 +14,8 @@
 #include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -134,12 +136,39 @@ bool isLossErrno(int error) {
     return error == EIO || error == ENODEV || error == ENXIO || error == EBADF;
 }
 
+// The kernel's struct sched_attr in its first version; glibc does not declare it, and the kernel's
+// header clashes with <sched.h>.
+struct SchedAttr {
+    quint32 size = sizeof(SchedAttr);
+    quint32 policy = 0;
+    quint64 flags = 0;
+    qint32 nice = 0;
+    quint32 priority = 0;
+    quint64 runtime = 0, deadline = 0, period = 0;
+};
+static_assert(sizeof(SchedAttr) == 48);
+
 // The serial component's event thread ran at time-critical priority. Where the system allows it
-// (root, or a real-time limit) the threads get a real-time slot; they only ever block.
+// (root, or a real-time limit for the timekeeper's account) the reader and the watcher get a
+// real-time slot; they only ever block, so they take nothing from anyone. Otherwise they are
+// ordinary threads, and one woken on the core where the user-interface thread is busy waits for
+// the rest of that thread's time slice, often until the next scheduler tick. The shortest time
+// slice, which any thread may ask for, lets it take the core at once on kernels since 6.12;
+// older ones ignore the request. The nice value stays as it is.
 void raisePriority() {
     sched_param param{};
     param.sched_priority = 10;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
+        return;
+    errno = 0;
+    const int niceValue = getpriority(PRIO_PROCESS, 0);
+    if (errno != 0)
+        return;
+    SchedAttr attr;
+    attr.policy = SCHED_OTHER;
+    attr.nice = niceValue;
+    attr.runtime = 100'000; // ns, the least the kernel accepts
+    syscall(SYS_sched_setattr, 0, &attr, 0);
 }
 
 // TIOCMIWAIT only returns on a line change, a hang-up or a signal; closing the line sends this
@@ -186,11 +215,15 @@ SerialEvent makeEvent(SerialEvent::Kind kind, qint64 stamp) {
 
 struct SerialLine::Session {
     int fd = -1;
+    // Written once at close: every thread's wait sees it and ends.
     int wakeFd = -1;
+    // Written for each queued write, read by the writer thread.
+    int outputFd = -1;
     QString device;
     LineFraming framing = LineFraming::Bytes;
     std::thread reader;
     std::thread watcher;
+    std::thread writer;
     std::atomic<bool> stop{false};
     std::atomic<bool> watcherDone{true};
     std::atomic<bool> lost{false};
@@ -200,11 +233,14 @@ struct SerialLine::Session {
     std::optional<LineErrorCounts> errorCounts;
     // Used by the watcher thread only, after open() has set it.
     ModemSnapshot modem;
+    // Output not yet taken by the device, bytes in flight included; shared by the owner's
+    // write() and the writer thread.
+    std::mutex outputMutex;
+    QByteArray output;
+    bool dropReported = false;
 };
 
-SerialLine::SerialLine(const Clock &clock, QObject *parent) : QObject(parent), m_clock(clock) {
-    qRegisterMetaType<SerialEvent>();
-}
+SerialLine::SerialLine(const Clock &clock, QObject *parent) : Line(parent), m_clock(clock) {}
 
 SerialLine::~SerialLine() {
     close();
@@ -242,8 +278,14 @@ bool SerialLine::open(const SerialLineSettings &settings) {
     auto session = std::make_unique<Session>();
     session->fd = fd;
     session->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (session->wakeFd < 0)
-        return fail(errno, fd);
+    session->outputFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (session->wakeFd < 0 || session->outputFd < 0) {
+        const int error = errno;
+        for (const int event : {session->wakeFd, session->outputFd})
+            if (event >= 0)
+                ::close(event);
+        return fail(error, fd);
+    }
     session->device = settings.device;
     session->framing = settings.framing;
     session->errorCounts = readErrorCounts(fd);
@@ -257,6 +299,7 @@ bool SerialLine::open(const SerialLineSettings &settings) {
     Session *s = session.get();
     m_session = std::move(session);
     s->reader = std::thread([this, s] { readerLoop(s); });
+    s->writer = std::thread([this, s] { writerLoop(s); });
     if (modem) {
         installWakeHandler();
         s->modem = *modem;
@@ -275,6 +318,8 @@ void SerialLine::stopThreads() {
     [[maybe_unused]] const auto written = ::write(s->wakeFd, &one, sizeof one);
     if (s->reader.joinable())
         s->reader.join();
+    if (s->writer.joinable())
+        s->writer.join();
     if (s->watcher.joinable()) {
         // The signal may land just before the watcher enters its wait; repeat until it is out.
         while (!s->watcherDone.load()) {
@@ -292,6 +337,7 @@ void SerialLine::close() {
     ioctl(m_session->fd, TIOCNXCL);
     ::close(m_session->fd);
     ::close(m_session->wakeFd);
+    ::close(m_session->outputFd);
     m_session.reset();
     m_fd = -1;
     m_watching = false;
@@ -299,30 +345,39 @@ void SerialLine::close() {
     m_queue.clear();
 }
 
-qsizetype SerialLine::write(QByteArrayView bytes) {
-    if (m_fd < 0)
-        return -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(m_fd, bytes.data() + written, size_t(bytes.size() - written));
-        if (n > 0) {
-            written += n;
-            continue;
+bool SerialLine::write(QByteArrayView bytes) {
+    Session *s = m_session.get();
+    if (!s)
+        return false;
+    if (bytes.isEmpty())
+        return true;
+    bool report = false;
+    {
+        std::lock_guard lock(s->outputMutex);
+        if (s->output.size() + bytes.size() > maxPendingOutput) {
+            report = !s->dropReported;
+            s->dropReported = true;
+        } else {
+            s->output.append(bytes.data(), bytes.size());
+            const quint64 one = 1;
+            [[maybe_unused]] const auto signalled = ::write(s->outputFd, &one, sizeof one);
+            return true;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN)
-            break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            break;
-        pollfd p{m_fd, POLLOUT, 0};
-        if (poll(&p, 1, int(left.count())) <= 0)
-            break;
     }
-    return written;
+    if (report) {
+        SerialEvent event = makeEvent(SerialEvent::Kind::OutputDropped, m_clock.nowNs());
+        event.text = outputDroppedText(s->device);
+        post({event});
+    }
+    return false;
+}
+
+qsizetype SerialLine::pendingOutput() const {
+    Session *s = m_session.get();
+    if (!s)
+        return 0;
+    std::lock_guard lock(s->outputMutex);
+    return s->output.size();
 }
 
 void SerialLine::feedModemLine(ModemLine line, bool level) {
@@ -394,9 +449,7 @@ void SerialLine::handleRead(Session *s, QByteArrayView raw, qint64 stamp) {
         for (auto &piece : s->splitter.feed(decoded.data)) {
             if (piece.dropped) {
                 SerialEvent event = makeEvent(SerialEvent::Kind::LineTooLong, stamp);
-                event.text = QStringLiteral("Zeile des Zeitmessgeräts ohne Zeilenende länger als %1 Zeichen: "
-                                            "verworfen.")
-                                 .arg(LineSplitter::maxLine);
+                event.text = lineTooLongText();
                 events.append(std::move(event));
             } else {
                 SerialEvent event = makeEvent(SerialEvent::Kind::DeviceLine, stamp);
@@ -412,9 +465,7 @@ void SerialLine::reportLost(Session *s, qint64 stamp) {
     if (s->lost.exchange(true))
         return;
     SerialEvent event = makeEvent(SerialEvent::Kind::PortLost, stamp);
-    event.text = QStringLiteral("Die Verbindung zur Schnittstelle %1 ist unterbrochen. "
-                                "Die Schnittstelle wurde geschlossen.")
-                     .arg(s->device);
+    event.text = lostText(s->device);
     post({event});
 }
 
@@ -467,6 +518,55 @@ void SerialLine::watcherLoop(Session *s) {
         }
     }
     s->watcherDone = true;
+}
+
+void SerialLine::writerLoop(Session *s) {
+    pollfd queued[2] = {{s->outputFd, POLLIN, 0}, {s->wakeFd, POLLIN, 0}};
+    pollfd room[2] = {{s->fd, POLLOUT, 0}, {s->wakeFd, POLLIN, 0}};
+    while (!s->stop.load()) {
+        QByteArray chunk;
+        {
+            std::lock_guard lock(s->outputMutex);
+            chunk = s->output;
+        }
+        if (chunk.isEmpty()) {
+            if (poll(queued, 2, -1) > 0 && (queued[0].revents & POLLIN)) {
+                quint64 count = 0;
+                [[maybe_unused]] const auto drained = ::read(s->outputFd, &count, sizeof count);
+            }
+            continue;
+        }
+        const ssize_t n = ::write(s->fd, chunk.constData(), size_t(chunk.size()));
+        if (n > 0) {
+            std::lock_guard lock(s->outputMutex);
+            s->output.remove(0, n);
+            // The other end has caught up: the next drop is news again.
+            if (s->output.isEmpty())
+                s->dropReported = false;
+            continue;
+        }
+        const int error = n < 0 ? errno : EAGAIN;
+        if (error == EINTR)
+            continue;
+        if (error == EAGAIN) {
+            // A full device (nobody reading, a board that holds the line) is waited for here,
+            // never in write().
+            poll(room, 2, -1);
+            if (room[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+                reportLost(s, m_clock.nowNs());
+                return;
+            }
+            continue;
+        }
+        if (isLossErrno(error)) {
+            reportLost(s, m_clock.nowNs());
+            return;
+        }
+        // The device refuses these bytes for good; keep taking new ones.
+        std::lock_guard lock(s->outputMutex);
+        s->output.clear();
+        s->dropReported = false;
+    }
 }
 
 void SerialLine::post(QList<SerialEvent> events) {

@@ -1,0 +1,631 @@
+#include "PrfRepository.h"
+
+#include "ColumnRange.h"
+#include "Database.h"
+#include "Logging.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cmath>
+
+namespace prf {
+
+namespace {
+
+// The columns of PRF as db/schema.sql declares them.
+const char *const columns[] = {
+    "ID",
+    "PRNUM",
+    "ABTEILUNG",
+    "STARTNUM",
+    "STARTNUM2",
+    "KOPFNR",
+    "PFNAM",
+    "NAME",
+    "VNAME",
+    "TEAM",
+    "ZEIT1UMLAUF",
+    "ZEIT2UMLAUF",
+    "ZEIT1STECHEN",
+    "ZEIT2STECHEN",
+    "ZEIT3STECHEN",
+    "ZEIT4STECHEN",
+    "FEHLER1UMLAUF",
+    "FEHLER2UMLAUF",
+    "FEHLER1STECHEN",
+    "FEHLER2STECHEN",
+    "FEHLER3STECHEN",
+    "FEHLER4STECHEN",
+    "AUSGRUND",
+    "STECHEN",
+    "ERGVISUMME",
+    "SUMME",
+    "BOOL_START",
+    "MANNSCHAFTNUMMER",
+    "MANNSCHAFTSPLATZ",
+    "STEXT",
+    "DRE_E",
+    "DRE_H",
+    "DRE_C",
+    "DRE_M",
+    "DRE_B",
+    "DRE_E_B",
+    "DRE_H_B",
+    "DRE_C_B",
+    "DRE_M_B",
+    "DRE_B_B",
+    "DRE_SUMME",
+    "DRE_SUM_B",
+    "DRE_PROZENT",
+    "STARTZEIT",
+};
+
+bool known(const QString &name) {
+    const QString upper = name.trimmed().toUpper();
+    for (const char *c : columns)
+        if (upper == QLatin1String(c))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString rankStatement(int prnum, int abteilung) {
+    return QStringLiteral("select * from rang(") + QString::number(prnum) + QStringLiteral(" ,") +
+           QString::number(abteilung) + u')';
+}
+
+QStringList listStatementLines(int competition, int section, const QString &orderLine) {
+    const QString n = QString::number(competition);
+    const QString a = QString::number(section);
+    return {
+        QStringLiteral(
+            "select prf.ID,prf.PRNUM,prf.ABTEILUNG,prf.STARTNUM2,prf.STARTNUM,prf.KOPFNR,prf.PFNAM,"
+            "prf.NAME,prf.VNAME,prf.TEAM,"),
+        QStringLiteral(
+            " prf.DRE_E,prf.DRE_H,prf.DRE_C,prf.DRE_M,prf.DRE_B,BOOL_START,prf.SUMME,prf.dre_summe,"
+            "prf.dre_prozent,"),
+        QStringLiteral(" prf.DRE_E_b,prf.DRE_H_b,prf.DRE_C_b,prf.DRE_M_b,prf.DRE_B_b,prf.dre_sum_b,"),
+        QStringLiteral(" prf.ZEIT1UMLAUF,prf.ZEIT2UMLAUF,prf.ZEIT1STECHEN,prf.ZEIT2STECHEN,prf.ZEIT3STECHEN,"
+                       "prf.ZEIT4STECHEN,"),
+        QStringLiteral(" prf.FEHLER1UMLAUF,prf.FEHLER2UMLAUF,prf.FEHLER1STECHEN,prf.FEHLER2STECHEN,"
+                       "prf.FEHLER3STECHEN,prf.FEHLER4STECHEN,"),
+        QStringLiteral(" prf.AUSGRUND,prf.Stechen,prf.ERGVISUMME,prf.stext,prf.mannschaftnummer,"
+                       "prf.mannschaftsplatz from PRF "),
+        QStringLiteral(" where prf.PRNUM = ") + n,
+        QStringLiteral(" and ABTEILUNG = ") + a,
+        QStringLiteral(" and STARTNUM >= 1"),
+        orderLine,
+    };
+}
+
+bool isColumn(const QString &name) {
+    return known(name);
+}
+
+bool fitsColumn(const QString &column, double value, const QString &fieldName, QString *error) {
+    const QString why = columnrange::check(column, value, fieldName);
+    if (why.isEmpty())
+        return true;
+    if (error)
+        *error = why;
+    return false;
+}
+
+} // namespace prf
+
+namespace {
+
+QVariant trimmed(QVariant v) {
+    if (v.typeId() == QMetaType::QString && !v.isNull()) {
+        QString s = v.toString();
+        while (s.endsWith(u' '))
+            s.chop(1);
+        v = s;
+    }
+    return v;
+}
+
+// An order line comes from the program's own fixed texts; anything that could end the
+// statement or open another is refused all the same.
+bool plainOrderLine(const QString &line) {
+    return !line.contains(u';') && !line.contains(QLatin1String("--")) && !line.contains(QLatin1String("/*"));
+}
+
+bool fail(QString *error, const QString &text) {
+    if (error)
+        *error = text;
+    qCWarning(lcDb) << text;
+    return false;
+}
+
+bool checkColumn(const QString &column, QString *error) {
+    if (prf::isColumn(column))
+        return true;
+    return fail(error, QStringLiteral("Unbekannte Spalte '%1' der Tabelle PRF.").arg(column));
+}
+
+} // namespace
+
+QStringList PrfRepository::fieldNames(const QSqlQuery &query, const QString &sql) {
+    const auto cached = m_namesOf.constFind(sql);
+    if (cached != m_namesOf.cend())
+        return *cached;
+    QStringList names;
+    const QSqlRecord record = query.record();
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i).toUpper();
+    m_namesOf.insert(sql, names);
+    return names;
+}
+
+bool PrfRepository::readList(int prnum, int abteilung, const QString &orderLine, prf::ListRows *out,
+                             QString *error) {
+    out->fields.clear();
+    out->rows.clear();
+    if (!plainOrderLine(orderLine))
+        return fail(error, QStringLiteral("Ungültige Sortierung der Teilnehmerliste."));
+    const QString listSql = prf::listStatementLines(prnum, abteilung, orderLine).join(QString());
+    const QString ranksSql = prf::rankStatement(prnum, abteilung);
+    QString failure;
+    // One snapshot for both statements, so that ranks and rows belong together.
+    const bool ownTransaction = m_db.transaction();
+    {
+        QSqlQuery ranks(m_db);
+        ranks.setForwardOnly(true);
+        QHash<qint64, QVector<QVariant>> rankOf;
+        QStringList rankFields;
+        if (!ranks.exec(ranksSql)) {
+            failure = db::engineText(ranks.lastError());
+        } else {
+            rankFields = fieldNames(ranks, ranksSql);
+            const int idColumn = int(rankFields.indexOf(QStringLiteral("ID")));
+            while (ranks.next()) {
+                QVector<QVariant> values(rankFields.size());
+                for (int i = 0; i < rankFields.size(); ++i)
+                    values[i] = trimmed(ranks.value(i));
+                rankOf.insert(ranks.value(idColumn).toLongLong(), values);
+            }
+            if (ranks.lastError().isValid())
+                failure = db::engineText(ranks.lastError());
+        }
+        ranks.finish();
+
+        QSqlQuery list(m_db);
+        list.setForwardOnly(true);
+        if (failure.isEmpty() && !list.exec(listSql))
+            failure = db::engineText(list.lastError());
+        if (failure.isEmpty()) {
+            const QStringList listFields = fieldNames(list, listSql);
+            const int listCount = int(listFields.size());
+            out->fields = listFields + rankFields;
+            const int idColumn = int(listFields.indexOf(QStringLiteral("ID")));
+            const QVector<QVariant> noRank(rankFields.size());
+            while (list.next()) {
+                QVector<QVariant> row(out->fields.size());
+                for (int i = 0; i < listCount; ++i)
+                    row[i] = trimmed(list.value(i));
+                const auto found = rankOf.constFind(list.value(idColumn).toLongLong());
+                const QVector<QVariant> &rank = found == rankOf.cend() ? noRank : *found;
+                for (int i = 0; i < rank.size(); ++i)
+                    row[listCount + i] = rank[i];
+                out->rows.append(row);
+            }
+            if (list.lastError().isValid())
+                failure = db::engineText(list.lastError());
+        }
+        list.finish();
+    }
+    if (ownTransaction)
+        m_db.commit();
+    if (!failure.isEmpty()) {
+        out->fields.clear();
+        out->rows.clear();
+        return fail(error, failure);
+    }
+    qCDebug(lcDb) << "list" << prnum << abteilung << out->rows.size() << "rows";
+    return true;
+}
+
+bool PrfRepository::rank(int prnum, int abteilung, qint64 id, std::optional<int> *rank, QString *error) {
+    rank->reset();
+    db::Statement st(m_db);
+    st.add(QStringLiteral("select * from rang "))
+        .add(u'(' + QString::number(prnum))
+        .add(QStringLiteral(" ,") + QString::number(abteilung))
+        .add(QStringLiteral(")"))
+        // Only the starter's row crosses to the client; the procedure ranks the whole field.
+        .add(QStringLiteral("where ID = :ID"));
+    st.set(QStringLiteral("ID"), id);
+    QList<QVariantMap> rows;
+    QString failure;
+    if (!st.select(&rows, &failure))
+        return fail(error, failure);
+    for (const QVariantMap &row : rows)
+        if (row.value(QStringLiteral("ID")).toLongLong() == id)
+            *rank = row.value(QStringLiteral("RANG")).toInt();
+    return true;
+}
+
+bool PrfRepository::competitions(QList<std::pair<QVariant, QVariant>> *out, QString *error) {
+    out->clear();
+    db::Statement st(m_db);
+    st.add(QStringLiteral("select DISTINCT PRNUM, ABTEILUNG from PRF order by PRNUM, ABTEILUNG"));
+    QList<QVariantMap> rows;
+    QString failure;
+    if (!st.select(&rows, &failure))
+        return fail(error, failure);
+    for (const QVariantMap &row : std::as_const(rows))
+        out->append({row.value(QStringLiteral("PRNUM")), row.value(QStringLiteral("ABTEILUNG"))});
+    return true;
+}
+
+bool PrfRepository::writeResult(qint64 id, const prf::ResultColumns &c, const prf::ResultValues &v,
+                                QString *error) {
+    const bool secondPhase = !c.fehler2.isEmpty();
+    for (const QString &column : {c.fehler, c.zeit, c.ausgrund, c.ergebnis})
+        if (!checkColumn(column, error))
+            return false;
+    if (secondPhase)
+        for (const QString &column : {c.fehler2, c.zeit2, c.ausgrund2})
+            if (!checkColumn(column, error))
+                return false;
+    // Every number is checked before anything is written.
+    const QList<std::pair<QString, std::optional<double>>> numbers = {
+        {c.fehler, v.fehler},
+        {c.zeit, v.zeit},
+        {c.ausgrund, v.ausgrund ? std::optional<double>(*v.ausgrund) : std::nullopt},
+        {QStringLiteral("BOOL_START"), v.boolStart ? std::optional<double>(*v.boolStart) : std::nullopt},
+    };
+    for (const auto &[column, value] : numbers)
+        if (value && !prf::fitsColumn(column, *value, {}, error))
+            return false;
+    if (secondPhase) {
+        const QList<std::pair<QString, std::optional<double>>> second = {
+            {c.fehler2, v.fehler2},
+            {c.zeit2, v.zeit2},
+            {c.ausgrund2, v.ausgrund2 ? std::optional<double>(*v.ausgrund2) : std::nullopt},
+        };
+        for (const auto &[column, value] : second)
+            if (value && !prf::fitsColumn(column, *value, {}, error))
+                return false;
+    }
+
+    db::Statement st(m_db);
+    st.add(v.boolStart ? QStringLiteral("update PRF set bool_start = :boolStart,")
+                       : QStringLiteral("update PRF set "))
+        .add(c.fehler + QStringLiteral(" = :Fehler,"))
+        .add(c.zeit + QStringLiteral(" = :Zeit,"))
+        .add(c.ausgrund + QStringLiteral(" = :AUSGRUND,"));
+    if (secondPhase)
+        st.add(c.fehler2 + QStringLiteral(" = :Fehler2Phase,"))
+            .add(c.zeit2 + QStringLiteral(" = :Zeit2Phase,"))
+            .add(c.ausgrund2 + QStringLiteral(" = :AUSGRUNDStechen,"));
+    st.add(c.ergebnis + QStringLiteral(" = :ERGVISUMME")).add(QStringLiteral(" where   ID = :ID"));
+    if (v.boolStart)
+        st.set(QStringLiteral("boolStart"), *v.boolStart);
+    if (v.fehler)
+        st.set(QStringLiteral("Fehler"), *v.fehler);
+    if (v.zeit)
+        st.set(QStringLiteral("Zeit"), *v.zeit);
+    if (v.ausgrund)
+        st.set(QStringLiteral("AUSGRUND"), *v.ausgrund);
+    if (secondPhase) {
+        if (v.fehler2)
+            st.set(QStringLiteral("Fehler2Phase"), *v.fehler2);
+        if (v.zeit2)
+            st.set(QStringLiteral("Zeit2Phase"), *v.zeit2);
+        if (v.ausgrund2)
+            st.set(QStringLiteral("AUSGRUNDStechen"), *v.ausgrund2);
+    }
+    if (v.ergebnis)
+        st.set(QStringLiteral("ERGVISUMME"), *v.ergebnis);
+    st.set(QStringLiteral("ID"), id);
+    QString failure;
+    if (!st.exec(&failure))
+        return fail(error, failure);
+    qCDebug(lcDb) << "result written" << id << c.fehler << v.fehler.value_or(0) << c.zeit
+                  << v.zeit.value_or(0) << v.ergebnis.value_or(QString());
+    return true;
+}
+
+bool PrfRepository::renumber(const QList<std::pair<qint64, int>> &numbers, bool team, QString *error) {
+    for (const auto &[id, number] : numbers) {
+        Q_UNUSED(id);
+        if (!prf::fitsColumn(QStringLiteral("STARTNUM2"), number, QStringLiteral("Startnummer"), error))
+            return false;
+    }
+    QString failure;
+    // Every number of one move commits together: a failure leaves the old order whole.
+    db::Transaction tx(m_db);
+    if (!tx.ok())
+        return fail(error, tx.error());
+    for (const auto &[id, number] : numbers) {
+        db::Statement st(m_db);
+        if (team) {
+            st.add(QStringLiteral(
+                "update PRF set STARTNUM2 = :STARTNUM, STARTNUM = :STARTNUM where ID = :OLD_ID"));
+            st.set(QStringLiteral("STARTNUM"), number).set(QStringLiteral("OLD_ID"), id);
+        } else {
+            st.add(QStringLiteral("update prf set STARTNUM2  = :Startnum_neu where ID = :Query2_ID"));
+            st.set(QStringLiteral("Startnum_neu"), number).set(QStringLiteral("Query2_ID"), id);
+        }
+        if (!st.execInTransaction(&failure))
+            return fail(error, failure);
+    }
+    if (!tx.commit(&failure))
+        return fail(error, failure);
+    return true;
+}
+
+bool PrfRepository::rankedUpTo(int prnum, int abteilung, int lastRank, const QString &orderLine,
+                               QList<qint64> *ids, QString *error) {
+    ids->clear();
+    if (!plainOrderLine(orderLine))
+        return fail(error, QStringLiteral("Ungültige Sortierung der Startliste."));
+    const QString n = QString::number(prnum);
+    const QString a = QString::number(abteilung);
+    db::Statement select(m_db);
+    select
+        .add(QStringLiteral(
+            "select prf.id,prf.bool_start,prf.prnum,prf.abteilung,rang.rang,rang.id from PRF LEFT "
+            "JOIN rang"))
+        .add(QStringLiteral("(") + n)
+        .add(QStringLiteral(" ,") + a)
+        .add(QStringLiteral(") ON prf.ID=rang.ID "))
+        .add(QStringLiteral(" where prf.PRNUM = ") + n)
+        .add(QStringLiteral(" and ABTEILUNG = ") + a)
+        .add(QStringLiteral(" and rang.rang between 1 and :bisPlatz"))
+        .add(orderLine);
+    select.set(QStringLiteral("bisPlatz"), lastRank);
+    QList<QVariantMap> rows;
+    QString failure;
+    if (!select.select(&rows, &failure))
+        return fail(error, failure);
+    for (const QVariantMap &row : std::as_const(rows))
+        ids->append(row.value(QStringLiteral("ID")).toLongLong());
+    return true;
+}
+
+bool PrfRepository::setStartStates(const QList<std::pair<qint64, int>> &states, QString *error) {
+    for (const auto &[id, state] : states) {
+        Q_UNUSED(id);
+        if (!prf::fitsColumn(QStringLiteral("BOOL_START"), state, QStringLiteral("Startfolge"), error))
+            return false;
+    }
+    QString failure;
+    // All new start values are written together: a failure leaves the old order whole.
+    db::Transaction tx(m_db);
+    if (!tx.ok())
+        return fail(error, tx.error());
+    for (const auto &[id, state] : states) {
+        db::Statement update(m_db);
+        update.add(QStringLiteral("update PRF set bool_start = :boolStart"))
+            .add(QStringLiteral(" where   ID = :ID"));
+        update.set(QStringLiteral("boolStart"), state).set(QStringLiteral("ID"), id);
+        if (!update.execInTransaction(&failure))
+            return fail(error, failure);
+    }
+    if (!tx.commit(&failure))
+        return fail(error, failure);
+    return true;
+}
+
+namespace {
+
+bool starterFits(const prf::Starter &s, QString *error) {
+    return prf::fitsColumn(QStringLiteral("PRNUM"), s.prnum, QStringLiteral("PRF-Nr"), error) &&
+           prf::fitsColumn(QStringLiteral("ABTEILUNG"), s.abteilung, QStringLiteral("Abt."), error) &&
+           prf::fitsColumn(QStringLiteral("KOPFNR"), s.kopfnr, QStringLiteral("Kopf-Nr"), error) &&
+           prf::fitsColumn(QStringLiteral("STARTNUM"), s.startnum, QStringLiteral("Start-Nr"), error) &&
+           (!s.mannschaftnummer || prf::fitsColumn(QStringLiteral("MANNSCHAFTNUMMER"), *s.mannschaftnummer,
+                                                   QStringLiteral("Mannschafts-Nr"), error)) &&
+           (!s.mannschaftsplatz || prf::fitsColumn(QStringLiteral("MANNSCHAFTSPLATZ"), *s.mannschaftsplatz,
+                                                   QStringLiteral("Startplatz innerhalb d. Manns."), error));
+}
+
+} // namespace
+
+bool PrfRepository::insertStarter(const prf::Starter &s, QString *error) {
+    if (!starterFits(s, error))
+        return false;
+    db::Statement st(m_db);
+    st.add(QStringLiteral(
+        "insert into PRF(PRNUM, ABTEILUNG, KOPFNR, PFNAM, NAME,VNAME, TEAM, "
+        "STARTNUM,STEXT,MANNSCHAFTNUMMER,MANNSCHAFTSPLATZ)values (:PRNUM, :ABTEILUNG, :KOPFNR, "
+        ":PFNAM, :NAME,:VNAME, :TEAM, :STARTNUM,:STEXT,:MANNSCHAFTNUMMER,:MANNSCHAFTSPLATZ)"));
+    st.set(QStringLiteral("PRNUM"), s.prnum)
+        .set(QStringLiteral("ABTEILUNG"), s.abteilung)
+        .set(QStringLiteral("KOPFNR"), s.kopfnr)
+        .set(QStringLiteral("PFNAM"), s.pferd)
+        .set(QStringLiteral("NAME"), s.reiter)
+        .set(QStringLiteral("VNAME"), s.verein)
+        .set(QStringLiteral("TEAM"), s.team)
+        .set(QStringLiteral("STARTNUM"), s.startnum);
+    if (s.mannschaftnummer) {
+        st.set(QStringLiteral("STEXT"), s.stext).set(QStringLiteral("MANNSCHAFTNUMMER"), *s.mannschaftnummer);
+        if (s.mannschaftsplatz)
+            st.set(QStringLiteral("MANNSCHAFTSPLATZ"), *s.mannschaftsplatz);
+    }
+    QString failure;
+    if (!st.exec(&failure))
+        return fail(error, failure);
+    return true;
+}
+
+bool PrfRepository::updateStarter(qint64 id, const prf::Starter &s, QString *error) {
+    if (!starterFits(s, error))
+        return false;
+    if (!prf::fitsColumn(QStringLiteral("STARTNUM2"), s.startnum2, QStringLiteral("Start-Nr"), error))
+        return false;
+    db::Statement st(m_db);
+    // STARTNUM2 and STARTNUM take the start number each in its own type, so they need two
+    // names.
+    st.add(QStringLiteral(
+        "update PRF set STARTNUM2 = :STARTNUM2, STARTNUM = :STARTNUM, KOPFNR = :KOPFNR, "
+        "PFNAM = :PFNAM, NAME = :NAME, VNAME = :VNAME, TEAM = :TEAM, PRNUM = :PRNUM,Abteilung = "
+        ":Abteilung where ID = :OLD_ID"));
+    st.set(QStringLiteral("STARTNUM2"), s.startnum2)
+        .set(QStringLiteral("STARTNUM"), s.startnum)
+        .set(QStringLiteral("KOPFNR"), s.kopfnr)
+        .set(QStringLiteral("PFNAM"), s.pferd)
+        .set(QStringLiteral("NAME"), s.reiter)
+        .set(QStringLiteral("VNAME"), s.verein)
+        .set(QStringLiteral("TEAM"), s.team)
+        .set(QStringLiteral("PRNUM"), s.prnum)
+        .set(QStringLiteral("Abteilung"), s.abteilung)
+        .set(QStringLiteral("OLD_ID"), id);
+    QString failure;
+    if (!st.exec(&failure))
+        return fail(error, failure);
+    return true;
+}
+
+bool PrfRepository::deleteStarter(int prnum, int abteilung, int kopfnr, QString *error) {
+    db::Statement st(m_db);
+    st.add(QStringLiteral("delete from prf where prf.prnum = :PRNUM and prf.abteilung = :ABTEILUNG and "
+                          "prf.kopfnr = :KOPFNUM"));
+    st.set(QStringLiteral("PRNUM"), prnum)
+        .set(QStringLiteral("ABTEILUNG"), abteilung)
+        .set(QStringLiteral("KOPFNUM"), kopfnr);
+    QString failure;
+    if (!st.exec(&failure))
+        return fail(error, failure);
+    return true;
+}
+
+bool PrfRepository::teamRanking(QList<QVariantMap> *rows, QString *error) {
+    db::Statement st(m_db);
+    st.add(QStringLiteral("select * from rang_mannschaft")).add(QStringLiteral("order by 5 desc,3,4"));
+    QString failure;
+    if (!st.select(rows, &failure))
+        return fail(error, failure);
+    return true;
+}
+
+bool PrfRepository::teamRiders(const QVariant &teamNumber, QList<QVariantMap> *rows, QString *error) {
+    db::Statement st(m_db);
+    st.add(QStringLiteral("select KOPFNR, PFNAM, NAME, SUMME from PRF where MANNSCHAFTNUMMER = :nr"))
+        .add(QStringLiteral(" order by MANNSCHAFTNUMMER"));
+    st.set(QStringLiteral("nr"), teamNumber);
+    QString failure;
+    if (!st.select(rows, &failure))
+        return fail(error, failure);
+    return true;
+}
+
+bool PrfRepository::replaceCompetition(int prnum, int abteilung, const QList<QVariantMap> &rows,
+                                       const std::function<QString(const QVariantMap &)> &label,
+                                       QString *error) {
+    static const QStringList insertColumns = {"PRNUM",          "ABTEILUNG",
+                                              "KOPFNR",         "PFNAM",
+                                              "NAME",           "VNAME",
+                                              "TEAM",           "DRE_E",
+                                              "DRE_H",          "DRE_C",
+                                              "DRE_M",          "DRE_B",
+                                              "ZEIT1UMLAUF",    "ZEIT2UMLAUF",
+                                              "ZEIT1STECHEN",   "ZEIT2STECHEN",
+                                              "ZEIT3STECHEN",   "FEHLER1UMLAUF",
+                                              "FEHLER2UMLAUF",  "FEHLER1STECHEN",
+                                              "FEHLER2STECHEN", "FEHLER3STECHEN",
+                                              "AUSGRUND",       "MANNSCHAFTNUMMER",
+                                              "STEXT",          "MANNSCHAFTSPLATZ",
+                                              "STARTNUM",       "ERGVISUMME",
+                                              "STARTZEIT"};
+    // Every number of every row is checked before the transaction starts.
+    for (const QVariantMap &row : rows) {
+        for (auto it = row.begin(); it != row.end(); ++it) {
+            const QString column = it.key().toUpper();
+            if (!insertColumns.contains(column))
+                return fail(error, QStringLiteral("Unbekannte Spalte '%1' der Tabelle PRF.").arg(it.key()));
+            const QVariant &value = it.value();
+            if (value.isNull() || value.typeId() == QMetaType::QString)
+                continue;
+            bool numeric = false;
+            const double number = value.toDouble(&numeric);
+            QString why;
+            if (numeric && !prf::fitsColumn(column, number, column, &why))
+                return fail(error, (label ? label(row) + QStringLiteral(": ") : QString()) + why);
+        }
+    }
+    QString failure;
+    db::Transaction tx(m_db);
+    if (!tx.ok())
+        return fail(error, tx.error());
+    db::Statement remove(m_db);
+    remove.add(QStringLiteral("delete from PRF where "))
+        .add(QStringLiteral(" PRNUM = ") + QString::number(prnum))
+        .add(QStringLiteral(" and ABTEILUNG = ") + QString::number(abteilung));
+    if (!remove.execInTransaction(&failure))
+        return fail(error, failure);
+    QStringList names;
+    for (const QString &c : insertColumns)
+        names << u':' + c;
+    db::Statement insert(m_db);
+    insert.add(QStringLiteral("insert into PRF(") + insertColumns.join(u',') + QStringLiteral(")values (") +
+               names.join(u',') + u')');
+    for (const QVariantMap &row : rows) {
+        insert.clearParams();
+        for (auto it = row.begin(); it != row.end(); ++it)
+            insert.set(it.key(), it.value());
+        if (!insert.execInTransaction(&failure))
+            return fail(error, (label ? label(row) + QStringLiteral(": ") : QString()) + failure);
+    }
+    if (!tx.commit(&failure))
+        return fail(error, failure);
+    return true;
+}
+
+bool PrfRepository::exportRows(int prnum, int abteilung, QList<QVariantMap> *rows, QString *error) {
+    db::Statement select(m_db);
+    select.add(QStringLiteral("select PRNUM,ABTEILUNG,STARTNUM, KOPFNR,PFNAM,"))
+        .add(QStringLiteral(" NAME,VNAME,TEAM,DRE_E,DRE_H,DRE_C,DRE_M,DRE_B,"))
+        .add(QStringLiteral(" ZEIT1UMLAUF,ZEIT2UMLAUF,ZEIT1STECHEN,ZEIT2STECHEN,ZEIT3STECHEN,ZEIT4STECHEN,"))
+        .add(QStringLiteral(
+            " FEHLER1UMLAUF,FEHLER2UMLAUF,FEHLER1STECHEN,FEHLER2STECHEN,FEHLER3STECHEN,FEHLER4STECHEN,"))
+        .add(QStringLiteral(" AUSGRUND,"))
+        .add(QStringLiteral(" ERGVISUMME from PRF where  PRNUM = ") + QString::number(prnum))
+        .add(QStringLiteral(" and ABTEILUNG = ") + QString::number(abteilung));
+    QString failure;
+    if (!select.select(rows, &failure))
+        return fail(error, failure);
+    return true;
+}
+
+bool PrfRepository::deleteCompetition(int prnum, int abteilung, QString *error) {
+    db::Statement st(m_db);
+    st.add(QStringLiteral("delete from PRF where "))
+        .add(QStringLiteral(" PRNUM = ") + QString::number(prnum))
+        .add(QStringLiteral(" and ABTEILUNG = ") + QString::number(abteilung));
+    QString failure;
+    if (!st.exec(&failure))
+        return fail(error, failure);
+    return true;
+}
+
+bool PrfRepository::deleteAll(QString *error) {
+    db::Statement st(m_db);
+    st.add(QStringLiteral("delete  from PRF "));
+    QString failure;
+    if (!st.exec(&failure))
+        return fail(error, failure);
+    return true;
+}
+
+bool PrfRepository::setDisplayedCompetition(int prnum, int abteilung, bool mannschaft, QString *error) {
+    QString failure;
+    db::Transaction tx(m_db);
+    if (!tx.ok())
+        return fail(error, tx.error());
+    db::Statement remove(m_db);
+    remove.add(QStringLiteral("delete from Einstellung"));
+    db::Statement insert(m_db);
+    insert.add(QStringLiteral("insert into Einstellung(Pruefung,Abt,Mannschaft) values (:pr, :ab, :ma)"));
+    insert.set(QStringLiteral("pr"), prnum)
+        .set(QStringLiteral("ab"), abteilung)
+        .set(QStringLiteral("ma"), mannschaft ? 1 : 0);
+    if (!remove.execInTransaction(&failure) || !insert.execInTransaction(&failure) || !tx.commit(&failure))
+        return fail(error, failure);
+    return true;
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <QVector>
+#include <functional>
+#include <optional>
+
+// Table PRF and EINSTELLUNG as both programs, the prints and the dressage window use them. Every
+// statement on these tables is built here: values always go in as parameters, competition and
+// section as integers formatted here, and column names only from the fixed list of PRF's
+// columns. Every typed number is checked against its column before it is bound, because the
+// database driver wraps a number that does not fit its column into a wrong one without an error.
+namespace prf {
+
+// The list as the grid shows it: the starters' fields followed by the rank columns of their ID
+// (NULL without a rank), as "PRF LEFT JOIN rang(n, a)" would give them.
+struct ListRows {
+    QStringList fields;
+    QVector<QVector<QVariant>> rows;
+};
+
+// The result columns a judging mode writes.
+struct ResultColumns {
+    QString fehler, zeit, ausgrund;
+    QString ergebnis = QStringLiteral("ERGVISUMME");
+    // Second phase of "Zwei Phasen"; empty when the mode has none.
+    QString fehler2, zeit2, ausgrund2;
+};
+
+// The values of one result write; a value left unset writes NULL.
+struct ResultValues {
+    std::optional<double> fehler, zeit;
+    std::optional<int> ausgrund;
+    std::optional<QString> ergebnis;
+    // The list state BOOL_START, written only by a confirmed result.
+    std::optional<int> boolStart;
+    // The second phase is written only when the columns name one.
+    std::optional<double> fehler2, zeit2;
+    std::optional<int> ausgrund2;
+};
+
+// A starter as the entry window writes it.
+struct Starter {
+    int prnum = 0, abteilung = 0, kopfnr = 0;
+    double startnum = 1;
+    // The running start number a change of the starter writes beside it.
+    int startnum2 = 1;
+    QString pferd, reiter, verein, team;
+    // Team data; written only when mannschaftnummer is set.
+    std::optional<int> mannschaftnummer, mannschaftsplatz;
+    QString stext;
+};
+
+// The order of the competition list: still to start (higher BOOL_START first), then results by
+// key, then the starters who are out; ties by running start number.
+inline const QString defaultOrder =
+    QStringLiteral(" order by  BOOL_START desc,ERGVISUMME, AUSGRUND  ,STARTNUM2");
+
+// The list statement as lines; competition number and section are integers written as text.
+// It reads the starters without their ranks: Firebird 3 runs a procedure that is left-joined
+// once for every row of the outer table, which makes "PRF LEFT JOIN rang(n, a)" grow with the
+// square of the starters. The ranks come from rankStatement in the same snapshot and are
+// joined by ID in memory; the rows and columns are those of the left join.
+QStringList listStatementLines(int competition, int section, const QString &orderLine = defaultOrder);
+QString rankStatement(int competition, int section);
+
+// True when the name is one of PRF's columns (any case).
+bool isColumn(const QString &name);
+
+// Checks a typed number against the range of its PRF column (SMALLINT, INTEGER, NUMERIC(p,s),
+// BIGINT). False with a German message naming the field when it does not fit.
+bool fitsColumn(const QString &column, double value, const QString &fieldName, QString *error);
+
+} // namespace prf
+
+class PrfRepository {
+public:
+    explicit PrfRepository(QSqlDatabase database = QSqlDatabase()) : m_db(std::move(database)) {}
+    void setDatabase(QSqlDatabase database) { m_db = std::move(database); }
+    QSqlDatabase database() const { return m_db; }
+    bool isOpen() const { return m_db.isOpen(); }
+
+    // ---- lists and ranks ------------------------------------------------------------------
+    // The competition list: the starters of competition and section (start number 1 and up) in
+    // the given order, then the ranks of rang(n, a) joined by ID, read in one snapshot.
+    bool readList(int prnum, int abteilung, const QString &orderLine, prf::ListRows *out,
+                  QString *error = nullptr);
+    // The rank of one starter from RANG; *rank stays empty when the procedure does not list it.
+    bool rank(int prnum, int abteilung, qint64 id, std::optional<int> *rank, QString *error = nullptr);
+    // Competition numbers and sections present, in order.
+    bool competitions(QList<std::pair<QVariant, QVariant>> *out, QString *error = nullptr);
+
+    // ---- results --------------------------------------------------------------------------
+    // The one result write: provisional store, confirmation and revert all come here.
+    bool writeResult(qint64 id, const prf::ResultColumns &columns, const prf::ResultValues &values,
+                     QString *error = nullptr);
+
+    // ---- start order ----------------------------------------------------------------------
+    // New running start numbers (ID, number), all in one transaction; in a team competition the
+    // start number itself changes too.
+    bool renumber(const QList<std::pair<qint64, int>> &numbers, bool team, QString *error = nullptr);
+    // The IDs ranked 1 to lastRank in competition and section, in the order of the line.
+    bool rankedUpTo(int prnum, int abteilung, int lastRank, const QString &orderLine, QList<qint64> *ids,
+                    QString *error = nullptr);
+    // New list states (ID, BOOL_START), all in one transaction.
+    bool setStartStates(const QList<std::pair<qint64, int>> &states, QString *error = nullptr);
+
+    // ---- starters -------------------------------------------------------------------------
+    bool insertStarter(const prf::Starter &starter, QString *error = nullptr);
+    // Changes the data of a starter; start number given as whole and decimal number.
+    bool updateStarter(qint64 id, const prf::Starter &starter, QString *error = nullptr);
+    bool deleteStarter(int prnum, int abteilung, int kopfnr, QString *error = nullptr);
+
+    // ---- competitions ---------------------------------------------------------------------
+    // Replaces all starters of competition and section by the given rows (column name ->
+    // value), in one transaction: a refused row leaves the competition as it was. label names
+    // each row in a message (e.g. its head number).
+    bool replaceCompetition(int prnum, int abteilung, const QList<QVariantMap> &rows,
+                            const std::function<QString(const QVariantMap &)> &label,
+                            QString *error = nullptr);
+    // The rows of competition and section as the tournament software's export reads them.
+    bool exportRows(int prnum, int abteilung, QList<QVariantMap> *rows, QString *error = nullptr);
+    bool deleteCompetition(int prnum, int abteilung, QString *error = nullptr);
+    bool deleteAll(QString *error = nullptr);
+    // The competition the speaker's display shows: EINSTELLUNG is emptied and given this one
+    // row in one transaction, so a reader never finds it empty or with two rows.
+    bool setDisplayedCompetition(int prnum, int abteilung, bool mannschaft, QString *error = nullptr);
+
+    // ---- teams ----------------------------------------------------------------------------
+    bool teamRanking(QList<QVariantMap> *rows, QString *error = nullptr);
+    bool teamRiders(const QVariant &teamNumber, QList<QVariantMap> *rows, QString *error = nullptr);
+
+private:
+    QStringList fieldNames(const class QSqlQuery &query, const QString &sql);
+
+    QSqlDatabase m_db;
+    // The driver builds a record with one catalogue query per column; the names of a statement
+    // never change, so they are asked for once.
+    QHash<QString, QStringList> m_namesOf;
+};
