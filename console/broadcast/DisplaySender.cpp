@@ -2,6 +2,7 @@
 
 #include "common/DisplayMessage.h"
 #include "common/IniFile.h"
+#include "common/Logging.h"
 
 namespace {
 
@@ -33,11 +34,14 @@ void DisplaySender::UdpSenden(int code, const QString &text) {
     // a full send buffer fails like any other error.
     const QByteArray datagram = displaymessage::encode(code, text);
     if (m_socket.writeDatagram(datagram, m_address, m_port) != datagram.size()) {
+        qCDebug(lcNet) << "not sent" << datagram.left(60);
         reportFailure(m_socket.errorString());
         return;
     }
+    qCDebug(lcNet) << "sent" << datagram;
     if (m_failing) {
         m_failing = false;
+        qCInfo(lcNet) << "sending again";
         emit statusText(QStringLiteral("Netz senden: die Anzeigen erhalten wieder Werte"));
     }
 }
@@ -46,6 +50,7 @@ void DisplaySender::reportFailure(const QString &reason) {
     if (m_failing)
         return;
     m_failing = true;
+    qCWarning(lcNet) << "sending failed:" << reason;
     emit statusText(
         QStringLiteral("Netz senden fehlgeschlagen (%1): die Anzeigen erhalten keine Werte").arg(reason));
 }

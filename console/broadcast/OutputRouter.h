@@ -35,6 +35,7 @@ public slots:
     void starterChanged(const StarterInfo &starter);
     void valueChanged(const OutputChange &change);
     // "Netz senden(UDP)" was switched on: it gates the network from now on, and 50:S goes out.
+    // Switching it off goes to the sender alone (setNetzSenden(false)): nothing is sent then.
     void networkSwitchedOn();
     // The Kestrada window's "Penalty" and "Time" boxes, when ticked, run the faults and the
     // time outputs again with the values shown.
