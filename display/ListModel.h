@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+class QTableView;
+
+// A read-only table for the display's grids: fixed columns (field, title, width) over rows of
+// values. The windows replace all rows at once after each read of the database.
+class ListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct Column {
+        QString field;
+        QString title; // empty: the field's name
+        int width;
+    };
+    explicit ListModel(QList<Column> columns, QObject *parent = nullptr);
+
+    const QList<Column> &columns() const { return m_columns; }
+    int column(const QString &field) const;
+    void setRows(QVector<QVector<QVariant>> rows);
+    QVariant value(int row, const QString &field) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // Sets up a grid as the display's grids look: titles, widths, rows of one height, lines,
+    // alternating row colours, no row header, vertical scroll bar only, no editing, no focus.
+    static void setUpGrid(QTableView *grid, ListModel *model, const QFont &font, int rowHeight,
+                          const QColor &base, const QColor &alternate);
+
+private:
+    QList<Column> m_columns;
+    QVector<QVector<QVariant>> m_rows;
+};

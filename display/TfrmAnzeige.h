@@ -1,0 +1,96 @@
+#pragma once
+
+#include "display/core/VistrelSettings.h"
+#include "display/lists/DisplayLists.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMainWindow>
+
+class ListModel;
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QTableView;
+class Vistrel;
+
+// "Modul Sprecher Anzeige": the current starter with faults, time and rank as the console
+// broadcasts them, above the starters still to go and the ranking from the database. The live
+// values come from the receiver on every datagram; the lists from the reader's thread after
+// every event "update", so neither ever waits for the other.
+class TfrmAnzeige : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmAnzeige(Vistrel *vistrel);
+
+    // The label of that name in any of the three layouts (labKopf_nr, labE, labKurRang, ...).
+    QLabel *label(const QString &name) const { return m_labels.value(name); }
+
+    // ---- controls ------------------------------------------------------------------------
+    QWidget *Panel1;       // upper panel: show jumping
+    QWidget *PanelDressur; // over Panel1: dressage
+    QWidget *PanelKuer;    // over Panel1: freestyle
+    QFrame *Panel4;
+    QLabel *Label7; // the last-rider line
+    QLabel *labKopf_nr, *labPfName, *labReiter, *labVerein, *labNation, *labFehler, *labZeit, *labRang,
+        *labZeitfehler, *labStrafsec;
+    QSplitter *Splitter1;
+    QWidget *Panel2, *Panel3;
+    QLabel *Label4, *Label5;
+    QTableView *SMDBGrid2; // start list
+    QTableView *SMDBGrid1; // ranking
+    ListModel *IBQuery2;
+    ListModel *IBQuery1;
+    QMenu *PopupMenu1;
+    QAction *Aussenanzeige1, *Datenpfad1;
+    // Status bar: how old the lists are, and what became of the live page.
+    QLabel *labStand, *labSeite;
+
+    // ---- handlers ------------------------------------------------------------------------
+    // The event "update" (the path dialog's OK calls it too): the last-rider line, then the
+    // lists are read afresh. Other names are ignored.
+    void IBEvents1EventAlert(const QString &name);
+    void Aussenanzeige1Click();
+    void Datenpfad1Click();
+    void FormClose();
+    // The path dialog's OK: connect to its database, then show the display and refresh.
+    void uebernehmen(const VistrelSettings &settings);
+
+    // Redraws the upper panel from the live values.
+    void anzeigen();
+    // The lists of the last read that reached the window.
+    const speaker::Lists &listen() const { return m_listen; }
+    // When the lists were read; invalid before the first read.
+    QDateTime stand() const { return m_listen.readAt; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void buildSpringen();
+    void buildDressur();
+    void buildKuer();
+    void buildLists();
+    QLabel *fixedLabel(const QString &name, QWidget *parent, int x, int y, int w, int h, int px);
+    QLabel *autoLabel(const QString &name, const QString &text, QWidget *parent, int x, int y,
+                      const QFont &font, Qt::Alignment alignment = Qt::AlignLeft);
+    void letzterReiter();
+    void optionenSenden();
+    void verbunden(int request);
+    void nichtVerbunden(int request, const QString &error);
+    void listenUebernehmen(const speaker::Lists &lists);
+    void verloren(const QString &error);
+    void standAnzeigen();
+
+    Vistrel *m_vistrel;
+    QHash<QString, QLabel *> m_labels;
+    speaker::Lists m_listen;
+    QString m_pfad;
+    int m_startRequest = 0;
+    int m_okRequest = 0;
+    QDateTime m_verlorenSeit;
+    QString m_verlorenWeil;
+};

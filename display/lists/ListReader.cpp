@@ -1,0 +1,301 @@
+#include "ListReader.h"
+
+#include "common/Logging.h"
+#include "display/core/LivePage.h"
+
+#include <QSqlError>
+#include <QUuid>
+
+namespace {
+const QString updateEvent = QStringLiteral("update");
+} // namespace
+
+ListReader::ListReader(QObject *parent)
+    : QObject(parent), m_connectionName(QStringLiteral("vistrel-listen-") +
+                                        QUuid::createUuid().toString(QUuid::WithoutBraces)),
+      m_check(this) {
+    m_check.setInterval(ListService::defaultCheckIntervalMs);
+    connect(&m_check, &QTimer::timeout, this, &ListReader::check);
+}
+
+ListReader::~ListReader() {
+    closeConnection(State::Closed);
+}
+
+void ListReader::setCheckInterval(int ms) {
+    m_check.setInterval(ms);
+}
+
+void ListReader::open(const QString &databaseName, const db::Login &login, int request) {
+    closeConnection(State::Closed);
+    m_databaseName = databaseName;
+    m_login = login;
+    QString error;
+    if (!connectNow(&error)) {
+        // A path that never opened is not tried again: the speaker corrects it in the dialog.
+        m_state = State::Closed;
+        m_check.stop();
+        emit connectFailed(request, error);
+        return;
+    }
+    m_state = State::Online;
+    m_check.start();
+    emit connected(request);
+}
+
+void ListReader::close() {
+    m_check.stop();
+    closeConnection(State::Closed);
+}
+
+bool ListReader::connectNow(QString *error) {
+    // A name of its own for every connection: the one being closed may still be registered.
+    m_db =
+        db::open(m_databaseName, m_login, error, m_connectionName + u'-' + QString::number(++m_connections));
+    if (!m_db.isOpen()) {
+        closeConnection(m_state);
+        return false;
+    }
+    QSqlDriver *driver = m_db.driver();
+    if (!driver->subscribeToNotification(updateEvent)) {
+        *error = QStringLiteral("Die Datenbank %1 meldet ihre Änderungen nicht (Ereignis „update“): %2")
+                     .arg(m_databaseName, db::engineText(driver->lastError()));
+        closeConnection(m_state);
+        return false;
+    }
+    connect(
+        driver, &QSqlDriver::notification, this,
+        [this](const QString &name, QSqlDriver::NotificationSource, const QVariant &) { notified(name); });
+    m_repository = PrfRepository(m_db);
+    qCDebug(lcVistrelDb) << "verbunden mit" << m_databaseName;
+    return true;
+}
+
+void ListReader::closeConnection(State after) {
+    m_state = after;
+    if (!m_db.isValid())
+        return;
+    // The driver handles the thread's pending events while it cancels the event registration,
+    // so a read or a check may run in the middle of the close: they find no connection and a
+    // state that is no longer online.
+    m_repository = PrfRepository();
+    QSqlDatabase closing = m_db;
+    m_db = QSqlDatabase();
+    m_closing = true;
+    db::close(closing);
+    m_closing = false;
+}
+
+void ListReader::notified(const QString &name) {
+    if (name.compare(updateEvent, Qt::CaseInsensitive) != 0)
+        return;
+    qCDebug(lcVistrelDb) << "Ereignis update";
+    emit eventArrived();
+    refresh();
+}
+
+void ListReader::refresh() {
+    // Events raised in quick succession, and requests while a read runs, make one more read.
+    if (m_readScheduled)
+        return;
+    m_readScheduled = true;
+    QMetaObject::invokeMethod(this, &ListReader::readNow, Qt::QueuedConnection);
+}
+
+void ListReader::readNow() {
+    m_readScheduled = false;
+    if (m_state != State::Online)
+        return;
+    speaker::Lists lists;
+    QString error;
+    if (!readLists(&lists, &error)) {
+        lose(error);
+        return;
+    }
+    // The page is written here, so neither the read nor the file holds up the windows.
+    if (m_options.internetLive && !m_options.verzeichnis.trimmed().isEmpty()) {
+        const livepage::WriteResult page = livepage::write(m_options.verzeichnis, lists.ranking);
+        if (page.written)
+            emit pageWritten(page.path);
+        else
+            emit pageFailed(page.error);
+    }
+    emit listsRead(lists);
+}
+
+void ListReader::readTeams() {
+    if (m_state != State::Online)
+        return;
+    speaker::Teams teams;
+    QString error;
+    bool ok = m_db.transaction();
+    if (!ok)
+        error = db::engineText(m_db.lastError());
+    ok = ok && readTeamsIn(&teams, &error);
+    if (ok && !m_db.commit()) {
+        error = db::engineText(m_db.lastError());
+        ok = false;
+    }
+    if (!ok) {
+        m_db.rollback();
+        lose(error);
+        return;
+    }
+    emit teamsRead(teams);
+}
+
+bool ListReader::readLists(speaker::Lists *lists, QString *error) {
+    // One snapshot for the competition, the starters, their ranks and the teams.
+    if (!m_db.transaction()) {
+        *error = db::engineText(m_db.lastError());
+        return false;
+    }
+    int pruefung = 0, abt = 0;
+    prf::ListRows rows;
+    bool ok = displayedCompetition(&pruefung, &abt, error) &&
+              m_repository.readList(pruefung, abt, speaker::readOrder, &rows, error);
+    speaker::Teams teams;
+    if (ok && m_options.mannschaften)
+        ok = readTeamsIn(&teams, error);
+    if (ok && !m_db.commit()) {
+        *error = db::engineText(m_db.lastError());
+        ok = false;
+    }
+    if (!ok) {
+        m_db.rollback();
+        return false;
+    }
+    *lists = speaker::splitLists(rows, pruefung, abt);
+    if (m_options.mannschaften)
+        lists->teams = teams;
+    lists->readAt = QDateTime::currentDateTime();
+    qCDebug(lcVistrelDb) << "Listen gelesen:" << lists->startList.size() << "zu starten,"
+                         << lists->ranking.size() << "im Ergebnis";
+    return true;
+}
+
+bool ListReader::readTeamsIn(speaker::Teams *teams, QString *error) {
+    if (!m_repository.teamRanking(&teams->ranking, error))
+        return false;
+    for (const QVariantMap &team : std::as_const(teams->ranking)) {
+        const QVariant number = team.value(QStringLiteral("MANNSCHAFTSNUMMER"));
+        QList<QVariantMap> riders;
+        if (!m_repository.teamRiders(number, &riders, error))
+            return false;
+        teams->riders.insert(number.toInt(), riders);
+    }
+    return true;
+}
+
+bool ListReader::displayedCompetition(int *pruefung, int *abt, QString *error) {
+    db::Statement st(m_db);
+    st.add(QStringLiteral("select PRUEFUNG, ABT from EINSTELLUNG"));
+    QList<QVariantMap> rows;
+    if (!st.select(&rows, error))
+        return false;
+    // The console keeps exactly one row; none means no competition chosen yet.
+    *pruefung = rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("PRUEFUNG")).toInt();
+    *abt = rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("ABT")).toInt();
+    return true;
+}
+
+void ListReader::check() {
+    if (m_closing)
+        return;
+    if (m_state == State::Online) {
+        // The event says nothing when the server has gone; a small read does.
+        int pruefung = 0, abt = 0;
+        QString error;
+        if (!displayedCompetition(&pruefung, &abt, &error))
+            lose(error);
+        return;
+    }
+    if (m_state != State::Lost)
+        return;
+    QString error;
+    if (!connectNow(&error)) {
+        qCDebug(lcVistrelDb) << "noch keine Verbindung:" << error;
+        return;
+    }
+    // The close of a failed attempt may have let a request through meanwhile.
+    if (m_state != State::Lost)
+        return;
+    qCInfo(lcVistrelDb) << "wieder verbunden mit" << m_databaseName;
+    m_state = State::Online;
+    emit reconnected();
+    // What changed meanwhile raised no event here.
+    refresh();
+}
+
+void ListReader::lose(const QString &error) {
+    qCWarning(lcVistrelDb) << "Datenbank nicht erreichbar:" << error;
+    closeConnection(State::Lost);
+    if (!m_check.isActive())
+        m_check.start();
+    emit lost(error);
+}
+
+ListService::ListService(QObject *parent) : QObject(parent), m_reader(new ListReader) {
+    m_thread.setObjectName(QStringLiteral("vistrel-listen"));
+    m_reader->moveToThread(&m_thread);
+    connect(m_reader, &ListReader::connected, this, &ListService::connected);
+    connect(m_reader, &ListReader::connectFailed, this, &ListService::connectFailed);
+    connect(m_reader, &ListReader::reconnected, this, &ListService::reconnected);
+    connect(m_reader, &ListReader::eventArrived, this, &ListService::eventArrived);
+    connect(m_reader, &ListReader::listsRead, this, &ListService::listsRead);
+    connect(m_reader, &ListReader::teamsRead, this, &ListService::teamsRead);
+    connect(m_reader, &ListReader::lost, this, &ListService::lost);
+    connect(m_reader, &ListReader::pageWritten, this, &ListService::pageWritten);
+    connect(m_reader, &ListReader::pageFailed, this, &ListService::pageFailed);
+    m_thread.start();
+}
+
+ListService::~ListService() {
+    // The connection belongs to the reader's thread and is closed there; the reader itself
+    // goes once its thread has ended, never in the middle of the close.
+    QMetaObject::invokeMethod(m_reader, &ListReader::close, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+    delete m_reader;
+}
+
+int ListService::open(const QString &databaseName, const db::Login &login) {
+    const int request = ++m_lastRequest;
+    m_databaseName = databaseName;
+    ListReader *reader = m_reader;
+    QMetaObject::invokeMethod(
+        reader, [=] { reader->open(databaseName, login, request); }, Qt::QueuedConnection);
+    return request;
+}
+
+void ListService::close() {
+    QMetaObject::invokeMethod(m_reader, &ListReader::close, Qt::QueuedConnection);
+}
+
+void ListService::refresh() {
+    QMetaObject::invokeMethod(m_reader, &ListReader::refresh, Qt::QueuedConnection);
+}
+
+void ListService::readTeams() {
+    QMetaObject::invokeMethod(m_reader, &ListReader::readTeams, Qt::QueuedConnection);
+}
+
+void ListService::setOptions(const ListOptions &options) {
+    ListReader *reader = m_reader;
+    QMetaObject::invokeMethod(
+        reader, [reader, options] { reader->setOptions(options); }, Qt::QueuedConnection);
+}
+
+void ListService::check() {
+    QMetaObject::invokeMethod(m_reader, &ListReader::check, Qt::QueuedConnection);
+}
+
+void ListService::setCheckInterval(int ms) {
+    ListReader *reader = m_reader;
+    QMetaObject::invokeMethod(
+        reader, [reader, ms] { reader->setCheckInterval(ms); }, Qt::QueuedConnection);
+}
+
+void ListService::runOnReader(std::function<void()> work) {
+    QMetaObject::invokeMethod(m_reader, std::move(work), Qt::QueuedConnection);
+}

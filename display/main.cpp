@@ -1,0 +1,33 @@
+#include "TfrmPfad.h"
+#include "Vistrel.h"
+#include "common/Database.h"
+#include "common/GermanTranslation.h"
+#include "common/Home.h"
+#include "common/IniFile.h"
+#include "common/Logging.h"
+#include "display/core/VistrelSettings.h"
+
+#include <QApplication>
+#include <cstdio>
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Vistrel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vistrel"));
+    QString error;
+    if (!installGermanTranslation(&app, &error))
+        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+    home::set(home::fromArguments(QApplication::arguments(), QApplication::applicationDirPath()));
+    logging::applyIniRules(IniFile(VistrelSettings::fileIn(home::dir())));
+    // A database file named without a server is opened by the engine in this process; it must
+    // share the file with the console.
+    db::prepareEmbedded();
+
+    // The path dialog is the main window: closing it ends the program, whatever else is open.
+    QApplication::setQuitOnLastWindowClosed(false);
+    Vistrel vistrel(home::dir());
+    QObject::connect(&vistrel, &Vistrel::beendet, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    vistrel.createWindows();
+    vistrel.frmPfad->show();
+    return app.exec();
+}
