@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
+#include <tuple>
 
 namespace prf {
 
@@ -627,5 +628,77 @@ bool PrfRepository::setDisplayedCompetition(int prnum, int abteilung, bool manns
         .set(QStringLiteral("ma"), mannschaft ? 1 : 0);
     if (!remove.execInTransaction(&failure) || !insert.execInTransaction(&failure) || !tx.commit(&failure))
         return fail(error, failure);
+    return true;
+}
+
+bool PrfRepository::writeDressage(qint64 id, const prf::DressageValues &v, QString *error) {
+    static const char *const judges[] = {"E", "H", "C", "M", "B"};
+    // Every number is checked before anything is written, under the name the scorer knows.
+    QList<std::tuple<QString, std::optional<double>, QString>> numbers;
+    for (int j = 0; j < 5; ++j) {
+        const QString judge = QLatin1String(judges[j]);
+        numbers.append({QStringLiteral("DRE_") + judge, v.marks[j], QStringLiteral("Note ") + judge});
+        if (v.withB)
+            numbers.append(
+                {QStringLiteral("DRE_%1_B").arg(judge), v.marksB[j], QStringLiteral("B-Note ") + judge});
+    }
+    numbers.append({QStringLiteral("DRE_SUMME"), v.sum, QStringLiteral("Summe")});
+    if (v.withB)
+        numbers.append({QStringLiteral("DRE_SUM_B"), v.sumB, QStringLiteral("Summe B-Note")});
+    numbers.append({QStringLiteral("DRE_PROZENT"), v.percent, QStringLiteral("Prozente")});
+    numbers.append({QStringLiteral("BOOL_START"),
+                    v.boolStart ? std::optional<double>(*v.boolStart) : std::nullopt,
+                    QStringLiteral("BOOL_START")});
+    numbers.append({QStringLiteral("AUSGRUND"),
+                    v.ausgrund ? std::optional<double>(*v.ausgrund) : std::nullopt,
+                    QStringLiteral("AUSGRUND")});
+    for (const auto &[column, value, field] : numbers)
+        if (value && !prf::fitsColumn(column, *value, field, error))
+            return false;
+
+    db::Statement st(m_db);
+    st.add(QStringLiteral("update PRF set bool_start = :boolStart,"))
+        .add(QStringLiteral("dre_e  = :dre_e,"))
+        .add(QStringLiteral("dre_h  = :dre_h,"))
+        .add(QStringLiteral("dre_c  = :dre_c,"))
+        .add(QStringLiteral("dre_m  = :dre_m,"))
+        .add(QStringLiteral("dre_b  = :dre_b,"))
+        .add(QStringLiteral("dre_summe  = :dre_summe,"));
+    if (v.withB)
+        st.add(QStringLiteral("dre_e_b  = :dre_e_b,"))
+            .add(QStringLiteral("dre_h_b  = :dre_h_b,"))
+            .add(QStringLiteral("dre_c_b  = :dre_c_b,"))
+            .add(QStringLiteral("dre_m_b  = :dre_m_b,"))
+            .add(QStringLiteral("dre_b_b  = :dre_b_b,"))
+            .add(QStringLiteral("dre_sum_b  = :dre_summe_b,"));
+    st.add(QStringLiteral("dre_prozent  = :dre_prozent,"))
+        .add(QStringLiteral("Ausgrund = :AUSGRUND,"))
+        .add(QStringLiteral("ERGVISUMME = :ERGVISUMME"))
+        .add(QStringLiteral(" where   ID = :ID"));
+    if (v.boolStart)
+        st.set(QStringLiteral("boolStart"), *v.boolStart);
+    for (int j = 0; j < 5; ++j) {
+        const QString judge = QString::fromLatin1(judges[j]).toLower();
+        if (v.marks[j])
+            st.set(QStringLiteral("dre_") + judge, *v.marks[j]);
+        if (v.withB && v.marksB[j])
+            st.set(QStringLiteral("dre_%1_b").arg(judge), *v.marksB[j]);
+    }
+    if (v.sum)
+        st.set(QStringLiteral("dre_summe"), *v.sum);
+    if (v.withB && v.sumB)
+        st.set(QStringLiteral("dre_summe_b"), *v.sumB);
+    if (v.percent)
+        st.set(QStringLiteral("dre_prozent"), *v.percent);
+    if (v.ausgrund)
+        st.set(QStringLiteral("AUSGRUND"), *v.ausgrund);
+    if (v.ergebnis)
+        st.set(QStringLiteral("ERGVISUMME"), *v.ergebnis);
+    st.set(QStringLiteral("ID"), id);
+    QString failure;
+    if (!st.exec(&failure))
+        return fail(error, failure);
+    qCDebug(lcDb) << "dressage written" << id << v.sum.value_or(0) << v.percent.value_or(0)
+                  << v.ergebnis.value_or(QString());
     return true;
 }

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <QVector>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -55,6 +56,18 @@ struct Starter {
     // Team data; written only when mannschaftnummer is set.
     std::optional<int> mannschaftnummer, mannschaftsplatz;
     QString stext;
+};
+
+// The dressage columns of one starter as the dressage window writes them, judges in the order
+// E, H, C, M, B; a value left unset writes NULL.
+struct DressageValues {
+    // The freestyle's statement, which writes the B marks and the B average too; the status
+    // buttons use it in both modes so that they empty the B columns as well.
+    bool withB = false;
+    std::array<std::optional<double>, 5> marks, marksB;
+    std::optional<double> sum, sumB, percent;
+    std::optional<int> boolStart, ausgrund;
+    std::optional<QString> ergebnis;
 };
 
 // The order of the competition list: still to start (higher BOOL_START first), then results by
@@ -135,6 +148,10 @@ public:
     // ---- teams ----------------------------------------------------------------------------
     bool teamRanking(QList<QVariantMap> *rows, QString *error = nullptr);
     bool teamRiders(const QVariant &teamNumber, QList<QVariantMap> *rows, QString *error = nullptr);
+
+    // ---- dressage -------------------------------------------------------------------------
+    // The marks, totals, list state, status and key of one starter, in one statement.
+    bool writeDressage(qint64 id, const prf::DressageValues &values, QString *error = nullptr);
 
 private:
     QStringList fieldNames(const class QSqlQuery &query, const QString &sql);
