@@ -1,11 +1,23 @@
 #include "Dialogs.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
 #include <QDialog>
 #include <QFileDialog>
 #include <QList>
 #include <deque>
 
 namespace {
+
+bool stayOnTopShown(const QWidget *except) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != except && w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint))
+            return true;
+    return false;
+}
 
 struct State {
     bool scripted = false;
@@ -27,6 +39,7 @@ void message(QMessageBox::Icon icon, const char *kind, QWidget *parent, const QS
     if (s.scripted)
         return;
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    dialogs::prepare(&box);
     box.exec();
 }
 
@@ -60,10 +73,31 @@ QMessageBox::StandardButton question(QWidget *parent, const QString &title, cons
     }
     QMessageBox box(QMessageBox::Question, title, text, buttons, parent);
     box.setDefaultButton(defaultButton);
+    prepare(&box);
     return QMessageBox::StandardButton(box.exec());
 }
 
+void prepare(QWidget *dialog) {
+    if (stayOnTopShown(dialog) && !(dialog->windowFlags() & Qt::WindowStaysOnTopHint))
+        dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    QWidget *parent = dialog->parentWidget();
+    QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    QRect frame = dialog->frameGeometry();
+    if (!dialog->isVisible() && parent) {
+        // Centred on its parent, as a dialog comes up, and then moved fully onto the screen.
+        frame.moveCenter(parent->window()->frameGeometry().center());
+    }
+    frame.setSize(frame.size().boundedTo(available.size()));
+    frame.moveLeft(qBound(available.left(), frame.left(), available.right() - frame.width() + 1));
+    frame.moveTop(qBound(available.top(), frame.top(), available.bottom() - frame.height() + 1));
+    dialog->move(frame.topLeft());
+}
+
 int exec(QDialog *dialog) {
+    prepare(dialog);
     auto &s = state();
     s.shown.append({QStringLiteral("dialog"), dialog->windowTitle(), dialog->objectName()});
     if (s.scripted) {
@@ -92,6 +126,7 @@ QString chooseFile(QWidget *parent, const QString &caption, const QString &dir, 
     QFileDialog dialog(parent, caption, dir, filter);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(fileMode);
+    dialogs::prepare(&dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().first();

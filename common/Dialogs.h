@@ -29,6 +29,11 @@ QString getOpenFileName(QWidget *parent, const QString &caption, const QString &
                         bool existingOnly = true);
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 
+// Makes a dialog or message box come up above a window that stays on top (the timing window)
+// and fully on the screen of its parent: a dialog under the timing window could neither be seen
+// nor be moved away while it waits for its answer. Every function above calls it.
+void prepare(QWidget *dialog);
+
 // ---- for tests -------------------------------------------------------------------------
 // Scripted mode: nothing is shown. Questions take the queued answers (in order; with none
 // queued the default button), modal dialogs run the queued handlers (with none queued they

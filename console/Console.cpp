@@ -2,28 +2,71 @@
 
 #include "common/Dialogs.h"
 #include "common/IniFile.h"
+#include "console/aids/Druck.h"
 #include "console/aids/TfrmPunkterechner.h"
+#include "console/broadcast/DisplaySender.h"
+#include "console/broadcast/OutputRouter.h"
+#include "console/broadcast/TfrmLedTafelSteuerung.h"
 #include "console/competition/StartListModel.h"
 #include "console/competition/TfrmGridausehen.h"
 #include "console/competition/TfrmMannschaft.h"
 #include "console/competition/TfrmStart.h"
 #include "console/competition/TfrmStecheneinstellen.h"
 #include "console/competition/TfrmWertnote_eingeben.h"
+#include "console/dialogs/TfrmInfo.h"
+#include "console/dialogs/TfrmRtfAnzeige.h"
 #include "console/exchange/TdmImport.h"
 #include "console/exchange/TfrmTeilnehmer_einfugen.h"
 #include "console/exchange/TfrmTeilnehmer_entfernen.h"
 #include "console/exchange/TfrmUebernahme.h"
+#include "console/scoreboards/AlgeBoards.h"
+#include "console/scoreboards/BoardWiring.h"
+#include "console/scoreboards/TfrmScoreboardKestrada.h"
+#include "console/scoreboards/TfrmTafelPraeniteo.h"
 #include "console/timing/TfrmSerielleSchnitt.h"
 #include "console/timing/TfrmUhrEinstellungen.h"
 #include "console/timing/TfrmZeitmessung.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
+
+namespace {
+
+void zeigen(QWidget *window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
+// The points calculator counts the round's faults in the timing window.
+class PunkteRunde : public PointsRound {
+public:
+    PunkteRunde(ConsoleBase *console, TfrmZeitmessung *zeitmessung) : m_console(console), m_w(zeitmessung) {}
+    int refusals() const override { return m_w->verweigerungen; }
+    float timeFaults() const override { return m_w->zeitfehler; }
+    QString pointsPerRefusal() const override { return m_console->timingSettings().verweigernText; }
+    void setFaults(float faults, const QString &text) override { m_w->punkteSetzen(faults, text); }
+
+private:
+    ConsoleBase *m_console;
+    TfrmZeitmessung *m_w;
+};
 
 Console::Console(const QString &homeDir, Clock &clock) : ConsoleBase(homeDir, clock) {}
 
 Console::~Console() {
     // Windows go in the reverse order of their creation; the main window, which parents the
-    // dialogs, last.
+    // dialogs, last. The outputs go first: nothing is sent while the windows go.
+    delete ausgaben;
+    delete frmLedTafelSteuerung;
+    delete frmScoreboardKestrada;
+    delete frmTafelPraeniteo;
+    delete algeTafeln;
+    delete udpSender;
+    delete m_punkteRunde;
     delete frmGridausehen;
     delete frmPunkterechner;
     delete frmSerielleSchnitt;
@@ -55,6 +98,8 @@ void Console::createWindows() {
     frmUhrEinstellungen->FormCreate();
     // Opens the timing and scoreboard lines of the timing window.
     frmSerielleSchnitt = new TfrmSerielleSchnitt(this, frmZeitmessung);
+    // The outputs hang on the lines before the settings open them.
+    ausgabenEinrichten();
     frmSerielleSchnitt->FormCreate();
     frmPunkterechner = new TfrmPunkterechner(this);
     // "Ohne Speichern" offers the calculator's own result panel.
@@ -64,6 +109,67 @@ void Console::createWindows() {
                     frmPunkterechner->Panel2->show();
             });
     frmGridausehen = new TfrmGridausehen(this, frmStart);
+
+    m_punkteRunde = new PunkteRunde(this, frmZeitmessung);
+    frmPunkterechner->setRound(m_punkteRunde);
+    connect(frmPunkterechner, &TfrmPunkterechner::startAktivieren, frmZeitmessung,
+            &TfrmZeitmessung::btnStartAktivClick);
+    connect(frmPunkterechner, &TfrmPunkterechner::stopAktivieren, frmZeitmessung,
+            &TfrmZeitmessung::btnZielAktivClick);
+    connect(frmPunkterechner, &TfrmPunkterechner::speichern, frmZeitmessung,
+            &TfrmZeitmessung::btnSpeichernClick);
+    connect(
+        frmPunkterechner, &TfrmPunkterechner::tasteWeitergeben, frmZeitmessung,
+        [this](int key, Qt::KeyboardModifiers modifiers) { frmZeitmessung->FormKeyDown(key, modifiers); });
+}
+
+void Console::ausgabenEinrichten() {
+    udpSender = new DisplaySender(ini());
+    ausgaben = new OutputRouter(&hub());
+    ausgaben->setNetwork(udpSender);
+    // Code 22: the team of the current starter, while team jumping is on and the team ranking
+    // is open.
+    ausgaben->setTeamNumberSource([this]() -> std::optional<QString> {
+        if (!competition().mannschaft() || !frmMannschaft || !frmMannschaft->isVisible())
+            return std::nullopt;
+        const QVariant team = starter().value(QStringLiteral("MANNSCHAFTNUMMER"));
+        if (team.isNull())
+            return std::nullopt;
+        return QString::number(team.toInt());
+    });
+    algeTafeln = new AlgeBoards;
+    frmTafelPraeniteo = new TfrmTafelPraeniteo(frmStart);
+    frmScoreboardKestrada = new TfrmScoreboardKestrada(frmStart);
+    attachBoards(*ausgaben, frmZeitmessung->VaComm2, algeTafeln, frmTafelPraeniteo, frmScoreboardKestrada);
+    frmLedTafelSteuerung = new TfrmLedTafelSteuerung(udpSender, frmStart);
+
+    TfrmZeitmessung *w = frmZeitmessung;
+    connect(udpSender, &DisplaySender::statusText, w, &TfrmZeitmessung::meldung);
+    connect(frmScoreboardKestrada, &TfrmScoreboardKestrada::statusText, w, &TfrmZeitmessung::meldung);
+    connect(frmSerielleSchnitt, &TfrmSerielleSchnitt::tafelSchnittstelle, frmTafelPraeniteo,
+            &TfrmTafelPraeniteo::setSchnittstelle);
+    connect(frmSerielleSchnitt, &TfrmSerielleSchnitt::tafelSchnittstelle, frmScoreboardKestrada,
+            &TfrmScoreboardKestrada::setSchnittstelle);
+
+    // The switch gates the sender first; the window's own handler then announces it.
+    connect(w->insNetzsenden1, &QAction::toggled, udpSender, &DisplaySender::setNetzSenden);
+    const bool alge = AlgeBoards::menuEnabled(ini());
+    const QList<std::pair<QAction *, void (AlgeBoards::*)(bool)>> algeItems = {
+        {w->Alge1Fehler1, &AlgeBoards::setFehlerSenden},
+        {w->Alge1KopfNrFehler1, &AlgeBoards::setKopfNrFehlerSenden},
+        {w->Alge2Zeit1, &AlgeBoards::setZeitSenden},
+        {w->Alge3KopfNrRang1, &AlgeBoards::setKopfNrRangSenden},
+    };
+    for (const auto &[item, setter] : algeItems) {
+        item->setVisible(alge);
+        item->setEnabled(alge);
+        connect(item, &QAction::toggled, w, [this, setter = setter](bool on) { (algeTafeln->*setter)(on); });
+    }
+    w->LSSystem1->menuAction()->setVisible(alge);
+    w->GAZ4loeschen1->setVisible(alge);
+    connect(w->GAZ4loeschen1, &QAction::triggered, w, [this] { algeTafeln->GAZ41Click(); });
+    connect(w->ScoreboardPraeniteo1, &QAction::triggered, w, [this] { zeigen(frmTafelPraeniteo); });
+    connect(w->ScoreboardKestrada1, &QAction::triggered, w, [this] { zeigen(frmScoreboardKestrada); });
 }
 
 bool Console::speichern() {
@@ -82,16 +188,6 @@ void Console::sucheZeigen() {
     if (frmStart && frmStart->IBQueryStart->isOpen())
         frmStart->Suche1Click();
 }
-
-namespace {
-
-void zeigen(QWidget *window) {
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
-} // namespace
 
 void Console::teilnehmerEinfuegen() {
     if (frmTeilnehmer_einfugen)
@@ -194,6 +290,48 @@ bool Console::punkterechnerSichtbar() const {
 void Console::punkterechnerZeigen() {
     if (frmPunkterechner)
         frmPunkterechner->show();
+}
+
+void Console::drucken(Liste liste) {
+    const QSqlDatabase db = repository().database();
+    const int n = competition().prfNr();
+    const int a = competition().abtNr();
+    switch (liste) {
+    case Liste::Startliste:
+        druck::Startliste(db, n, a, frmStart);
+        break;
+    case Liste::Ergebnis:
+        druck::Ergebnis(db, n, a, frmStart);
+        break;
+    case Liste::Stechliste:
+        druck::Stechliste(db, n, a, frmStart);
+        break;
+    case Liste::Startertafel:
+        druck::Startertafel(db, n, a, frmStart);
+        break;
+    }
+}
+
+void Console::ledSteuerungZeigen() {
+    if (frmLedTafelSteuerung)
+        zeigen(frmLedTafelSteuerung);
+}
+
+void Console::hilfeZeigen() {
+    auto *history = new TfrmHistory(homeDir(), frmStart);
+    history->setAttribute(Qt::WA_DeleteOnClose);
+    zeigen(history);
+}
+
+void Console::infoZeigen() {
+    TfrmInfo info(frmStart);
+    dialogs::exec(&info);
+}
+
+void Console::tastaturbelegungZeigen() {
+    auto *help = new TfrmTastaturbelegung(homeDir(), frmZeitmessung);
+    help->setAttribute(Qt::WA_DeleteOnClose);
+    zeigen(help);
 }
 
 void Console::mannschaftAktualisieren() {

@@ -2,7 +2,14 @@
 
 #include "console/core/ConsoleBase.h"
 
+class AlgeBoards;
+class DisplaySender;
+class OutputRouter;
+class PunkteRunde;
 class TdmImport;
+class TfrmLedTafelSteuerung;
+class TfrmScoreboardKestrada;
+class TfrmTafelPraeniteo;
 class TfrmGridausehen;
 class TfrmMannschaft;
 class TfrmPunkterechner;
@@ -48,6 +55,11 @@ public:
     bool wertnoteSichtbar() const override;
     bool punkterechnerSichtbar() const override;
     void punkterechnerZeigen() override;
+    void drucken(Liste liste) override;
+    void ledSteuerungZeigen() override;
+    void hilfeZeigen() override;
+    void infoZeigen() override;
+    void tastaturbelegungZeigen() override;
     void mannschaftAktualisieren() override;
     void roboTorisSchreiben() override;
     void kestradaTextSenden(const QString &text) override;
@@ -67,4 +79,15 @@ public:
     TfrmSerielleSchnitt *frmSerielleSchnitt = nullptr;
     TfrmPunkterechner *frmPunkterechner = nullptr;
     TfrmGridausehen *frmGridausehen = nullptr;
+    // The outputs of the timing window: the display broadcast, the routing and the boards.
+    DisplaySender *udpSender = nullptr;
+    OutputRouter *ausgaben = nullptr;
+    AlgeBoards *algeTafeln = nullptr;
+    TfrmTafelPraeniteo *frmTafelPraeniteo = nullptr;
+    TfrmScoreboardKestrada *frmScoreboardKestrada = nullptr;
+    TfrmLedTafelSteuerung *frmLedTafelSteuerung = nullptr;
+
+private:
+    void ausgabenEinrichten();
+    PunkteRunde *m_punkteRunde = nullptr;
 };

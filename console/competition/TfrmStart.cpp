@@ -240,6 +240,14 @@ void TfrmStart::buildMenu() {
     connect(EinstellungGrid1, &QAction::triggered, this, &TfrmStart::EinstellungGrid1Click);
     connect(Schnittstelle1, &QAction::triggered, this, [this] { m_console->schnittstelleEinstellen(); });
     connect(Zeitnahme1, &QAction::triggered, this, [this] { m_console->zeitnahmeZeigen(); });
+    using L = ConsoleBase::Liste;
+    connect(DruckStartliste1, &QAction::triggered, this, [this] { m_console->drucken(L::Startliste); });
+    connect(DruckErgebnis1, &QAction::triggered, this, [this] { m_console->drucken(L::Ergebnis); });
+    connect(DruckStechliste1, &QAction::triggered, this, [this] { m_console->drucken(L::Stechliste); });
+    connect(DruckStartertafel1, &QAction::triggered, this, [this] { m_console->drucken(L::Startertafel); });
+    connect(LEDSteuerung1, &QAction::triggered, this, [this] { m_console->ledSteuerungZeigen(); });
+    connect(Hilfe1, &QAction::triggered, this, [this] { m_console->hilfeZeigen(); });
+    connect(Info1, &QAction::triggered, this, [this] { m_console->infoZeigen(); });
     connect(btnSpeichern, &QPushButton::clicked, this, [this] { btnSpeichernClick(); });
     connect(Export1, &QAction::triggered, this, &TfrmStart::Export1Click);
     connect(Einfuegen1, &QAction::triggered, this, &TfrmStart::Einfuegen1Click);
@@ -614,8 +622,11 @@ void TfrmStart::EinstellungGrid1Click() {
 // ---- result storage ----------------------------------------------------------------------------
 
 bool TfrmStart::zahlenPruefen() {
-    const QList<std::pair<QLineEdit *, QString>> fields = {{edtFehler, QStringLiteral("Fehler")},
-                                                           {edtZeit, QStringLiteral("Zeit")}};
+    QList<std::pair<QLineEdit *, QString>> fields = {{edtFehler, QStringLiteral("Fehler")},
+                                                     {edtZeit, QStringLiteral("Zeit")}};
+    if (wertung() == ranking::JudgingMode::TwoPhases)
+        fields += {{edtFehler2Phase, QStringLiteral("Fehler 2. Phase")},
+                   {edtZeit2Pase, QStringLiteral("Zeit 2. Phase")}};
     for (const auto &[edit, name] : fields) {
         if (edit->text().isEmpty())
             continue;

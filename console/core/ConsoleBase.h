@@ -90,6 +90,13 @@ public:
     virtual bool wertnoteSichtbar() const = 0;
     virtual bool punkterechnerSichtbar() const = 0;
     virtual void punkterechnerZeigen() = 0;
+    // The menu's windows of the outputs, prints and help.
+    enum class Liste { Startliste, Ergebnis, Stechliste, Startertafel };
+    virtual void drucken(Liste liste) = 0;
+    virtual void ledSteuerungZeigen() = 0;
+    virtual void hilfeZeigen() = 0;
+    virtual void infoZeigen() = 0;
+    virtual void tastaturbelegungZeigen() = 0;
     // Refreshes the team ranking window after a save in a team competition.
     virtual void mannschaftAktualisieren() = 0;
     // Hands a saved result to the robot file writer of the tournament software.

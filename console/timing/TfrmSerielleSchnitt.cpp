@@ -175,7 +175,7 @@ void TfrmSerielleSchnitt::FormClose() {
     if (window) {
         window->PanelHeuer->setVisible(zeitmessmethode() == TimingMethod::TagHeuerCp540);
         if (!written)
-            window->StatusBar1->showMessage(error);
+            window->meldung(error);
     }
 }
 
@@ -183,7 +183,7 @@ bool TfrmSerielleSchnitt::openLine(Line *line, const SerialLineSettings &setting
     if (line->open(settings))
         return true;
     if (TfrmZeitmessung *window = m_zeitmessung)
-        window->StatusBar1->showMessage(what + line->errorText());
+        window->leitungsStatus(line == window->VaComm2, what + line->errorText());
     return false;
 }
 
@@ -192,6 +192,8 @@ void TfrmSerielleSchnitt::LeitungenOeffnen(bool captionsWithoutPort) {
     if (!window)
         return;
     window->StatusBar1->clearMessage();
+    window->leitungsStatus(false, QString());
+    window->leitungsStatus(true, QString());
     const TimingMethod method = zeitmessmethode();
     window->zeitmessungHeuer = method == TimingMethod::TagHeuerCp540;
 
@@ -213,4 +215,5 @@ void TfrmSerielleSchnitt::LeitungenOeffnen(bool captionsWithoutPort) {
                                     cbBaut->currentText().toInt(), LineFraming::Bytes};
         openLine(window->VaComm2, settings, QStringLiteral("Scoreboard: "));
     }
+    emit tafelSchnittstelle(board.com);
 }

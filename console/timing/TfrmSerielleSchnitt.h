@@ -60,6 +60,11 @@ public:
     TimingMethod zeitmessmethode() const;
     static QStringList foundDevices();
 
+signals:
+    // The scoreboard line was (re)opened on this port; the board windows show it in their
+    // captions.
+    void tafelSchnittstelle(int com);
+
 private:
     // Closes both lines and opens those with a port, with the method's speed and framing.
     void LeitungenOeffnen(bool captionsWithoutPort);

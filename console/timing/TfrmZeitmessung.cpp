@@ -9,6 +9,8 @@
 #include "console/core/ConsoleBase.h"
 #include "console/core/Schluessel.h"
 #include "console/core/TimingMath.h"
+#include "console/jingles/Musik.h"
+#include "console/jingles/MusikLeiste.h"
 #include "console/ranking/ResultKey.h"
 
 #include <QAction>
@@ -73,6 +75,9 @@ TfrmZeitmessung::TfrmZeitmessung(ConsoleBase *console) : m_console(console) {
     labStrafsec->setText(QStringLiteral("0"));
     edtRang = edit("edtRang");
     labelVerweigerung = new QLabel(QStringLiteral(" "), this);
+    labelVerweigerung->setObjectName(QStringLiteral("labelVerweigerung"));
+    // The label paints its background, or its colour would never show.
+    labelVerweigerung->setAutoFillBackground(true);
     labEinstellungen = new QLabel(this);
     labEinstellungen->setObjectName(QStringLiteral("labEinstellungen"));
 
@@ -150,7 +155,11 @@ TfrmZeitmessung::TfrmZeitmessung(ConsoleBase *console) : m_console(console) {
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
+    // The countdown counts on the clock: a precise single shot aimed at the next whole second
+    // of the counted time, so that neither the timer's slack nor a busy moment adds up.
     TimerCountdown = new QTimer(this);
+    TimerCountdown->setSingleShot(true);
+    TimerCountdown->setTimerType(Qt::PreciseTimer);
     TimerCountdown->setInterval(1000);
 
     Einstellungen1 = menuBar()->addMenu(QStringLiteral("&Einstellungen"));
@@ -182,6 +191,7 @@ TfrmZeitmessung::TfrmZeitmessung(ConsoleBase *console) : m_console(console) {
     connect(Punkterechner1, &QAction::triggered, this, &TfrmZeitmessung::Punkterechner1Click);
     connect(EZ1, &QAction::triggered, this, &TfrmZeitmessung::EZ1Click);
     connect(insNetzsenden1, &QAction::triggered, this, &TfrmZeitmessung::insNetzsenden1Click);
+    connect(Tastaturbelegung1, &QAction::triggered, this, [this] { m_console->tastaturbelegungZeigen(); });
 
     auto *central = new QWidget(this);
     auto *grid = new QGridLayout(central);
@@ -212,6 +222,46 @@ TfrmZeitmessung::TfrmZeitmessung(ConsoleBase *console) : m_console(console) {
     grid->addWidget(stgStop, 9, 3, 1, 2);
     setCentralWidget(central);
     StatusBar1 = statusBar();
+    labLeitungZeit = new QLabel(this);
+    labLeitungZeit->setObjectName(QStringLiteral("labLeitungZeit"));
+    labLeitungTafel = new QLabel(this);
+    labLeitungTafel->setObjectName(QStringLiteral("labLeitungTafel"));
+    for (QLabel *l : {labLeitungZeit, labLeitungTafel}) {
+        l->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+        l->hide();
+        StatusBar1->addPermanentWidget(l);
+    }
+
+    PanelTasten = new QWidget(this);
+    PanelTasten->setObjectName(QStringLiteral("PanelTasten"));
+    auto *tasten = new QGridLayout(PanelTasten);
+    tasten->setContentsMargins(0, 0, 0, 0);
+    const QList<std::pair<const char *, const char *>> legende = {
+        {"ESC", "Reset"},
+        {"F1", "Suche"},
+        {"F2", "+ 2 Strafsec."},
+        {"F3", "Verweigerung"},
+        {"F4", "Abwurf"},
+        {"F5", "Update"},
+        {"F7", "lösche akt. Ergebnis"},
+        {"F8", " ausgeschieden"},
+        {"F9", "Teilnehmer aufgegeben"},
+        {"F10", "Teilnehmer n. angetreten"},
+        {"F11", "Start aktiv/passiv"},
+        {"F12", "Ziel aktiv/passiv"},
+    };
+    for (int i = 0; i < legende.size(); ++i) {
+        auto *taste = new QLabel(QString::fromUtf8(legende[i].first), PanelTasten);
+        taste->setStyleSheet(QStringLiteral("font-weight: bold"));
+        tasten->addWidget(taste, i / 3, (i % 3) * 2);
+        tasten->addWidget(new QLabel(QString::fromUtf8(legende[i].second), PanelTasten), i / 3,
+                          (i % 3) * 2 + 1);
+    }
+    grid->addWidget(PanelTasten, 10, 0, 1, 5);
+    musik = new Musik(m_console->ini(), this);
+    PanelMusik = new MusikLeiste(*musik, this);
+    grid->addWidget(PanelMusik, 11, 0, 1, 5);
+    connect(musik, &Musik::meldung, this, &TfrmZeitmessung::meldung);
     EingangEinrichten();
 
     connect(btnStartAktiv, &QPushButton::clicked, this, &TfrmZeitmessung::btnStartAktivClick);
@@ -525,6 +575,8 @@ void TfrmZeitmessung::btnZielClick(ImpulsQuelle quelle, qint64 ticks) {
     }
     if (m_console->competition().mannschaft())
         m_console->mannschaftAktualisieren();
+    // "0 Runde play": the clear-round jingle.
+    musik->nachZiel(edtFehler->text());
     // "0 Runde play", the clear-round jingle, comes with the music jingles.
 }
 
@@ -559,6 +611,12 @@ void TfrmZeitmessung::ergebnisSchreiben() {
         const QString fehler = edtFehler->text();
         m_console->wertnoteEingeben(&fehler);
         schluessel = schluesselBilden();
+        if (schluessel) {
+            // The faults are seconds of the time now, here as in the list.
+            edtZeit->setText(m_console->entry().zeit());
+            edtFehler->setText(QStringLiteral("0"));
+            fehlerpunkte = 0;
+        }
         break;
     }
     case M::PointsJumping:
@@ -769,6 +827,12 @@ void TfrmZeitmessung::sbtnStopClick() {
 
 void TfrmZeitmessung::starterAnzeigen() {
     const CurrentStarter &starter = m_console->starter();
+    // Moving on from a finished round that was not confirmed gives the row its earlier values
+    // back; the finish shown here no longer belongs to anyone and must not be confirmed for the
+    // next rider.
+    const qint64 vorlaeufigID = m_console->vorlaeufig().vorlaeufigID;
+    if (zustand == ImZiel && vorlaeufigID > 0 && vorlaeufigID != starter.id())
+        Zuruecksetzen();
     if (!starter.isSet())
         return;
     auto text = [&starter](const char *field) {
@@ -909,6 +973,16 @@ bool TfrmZeitmessung::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         return false;
     }
     switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The window moves the focus to the button to press next; Return presses it, as it
+        // would in a dialog.
+        if (auto *button = qobject_cast<QPushButton *>(QApplication::focusWidget());
+            button && button->window() == this && button->isVisible() && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+        return false;
     case Qt::Key_Pause:
         btnCountdownHaltClick();
         return false;
@@ -929,7 +1003,7 @@ bool TfrmZeitmessung::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_V:
     case Qt::Key_X:
     case Qt::Key_Y:
-        // The music jingles come with their own stage; the keys are taken already.
+        musik->taste(key);
         return true;
     case Qt::Key_S:
         btnSucheClick();
@@ -1137,21 +1211,25 @@ void TfrmZeitmessung::btnCountdownHaltClick() {
     case Bereit:
         if (countdownZustand == 0) {
             countdownZustand = 1;
-            TimerCountdown->start();
+            m_countdownBasis = jetzt;
+            m_countdownGezaehlt = 0;
+            countdownZielen();
             btnCountdown->hide();
             btnCountdownHalt->show();
             btnCountdownWeiter->hide();
             edtZeit->setText(QString::number(timingrules::countdownSekunden(m_console->timingSettings())));
-            countdownSekunden = 1;
+            countdownSekunden = 0;
         } else if (countdownZustand == 1) {
             countdownZustand = 2;
+            m_countdownGezaehlt += jetzt - m_countdownBasis;
             TimerCountdown->stop();
             btnCountdownHalt->hide();
             btnCountdownWeiter->show();
             setZeitFarbe(QStringLiteral("red"));
         } else {
             countdownZustand = 1;
-            TimerCountdown->start();
+            m_countdownBasis = jetzt;
+            countdownZielen();
             btnCountdownHalt->show();
             btnCountdownWeiter->hide();
             setZeitFarbe(QStringLiteral("window"));
@@ -1188,14 +1266,25 @@ void TfrmZeitmessung::btnCountdownHaltClick() {
 }
 
 void TfrmZeitmessung::TimerCountdownTimer() {
+    if (countdownZustand != 1)
+        return;
+    const qint64 gezaehlt = m_countdownGezaehlt + m_console->clock().nowNs() - m_countdownBasis;
     const int c = timingrules::countdownSekunden(m_console->timingSettings());
-    edtZeit->setText(QString::number(c - countdownSekunden));
+    countdownSekunden = int(gezaehlt / Clock::frequency);
+    edtZeit->setText(QString::number(c - qMin(countdownSekunden, c)));
     if (countdownSekunden >= c) {
         TimerCountdown->stop();
         // The time starts by itself, armed or not.
         btnStartClick(quelleKnopf);
+        return;
     }
-    ++countdownSekunden;
+    countdownZielen();
+}
+
+void TfrmZeitmessung::countdownZielen() {
+    const qint64 gezaehlt = m_countdownGezaehlt + m_console->clock().nowNs() - m_countdownBasis;
+    const qint64 rest = Clock::frequency - gezaehlt % Clock::frequency;
+    TimerCountdown->start(int((rest + 999'999) / 1'000'000));
 }
 
 void TfrmZeitmessung::btn2tePhaseClick() {
@@ -1315,4 +1404,19 @@ void TfrmZeitmessung::wertnoteUebernommen(const QString &mark, bool siegerrunde)
         rangAnzeigen = true;
         btnSpeichern->setFocus();
     }
+}
+
+void TfrmZeitmessung::leitungsStatus(bool tafel, const QString &text) {
+    QLabel *label = tafel ? labLeitungTafel : labLeitungZeit;
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+
+void TfrmZeitmessung::meldung(const QString &text) {
+    StatusBar1->showMessage(text);
+}
+
+void TfrmZeitmessung::punkteSetzen(float punkte, const QString &text) {
+    fehlerpunkte = punkte;
+    edtFehler->setText(text);
 }

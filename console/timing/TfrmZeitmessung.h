@@ -57,6 +57,11 @@ public:
     QWidget *PanelHeuer;
     QLabel *Label36;
     QStatusBar *StatusBar1;
+    // The state of the two serial lines stays in the status bar, the timing line's first, until
+    // the line is opened again; passing texts (line errors, settings) go beside them.
+    QLabel *labLeitungZeit, *labLeitungTafel;
+    // The key legend below the impulse lists.
+    QWidget *PanelTasten;
     QTimer *Timer1;
     QTimer *TimerCountdown;
     QAction *insNetzsenden1;
@@ -164,6 +169,8 @@ public:
     // restart during the round.
     void btnCountdownHaltClick();
     void TimerCountdownTimer();
+    // Aims the countdown's timer at the next whole second of the counted time.
+    void countdownZielen();
     void btn2tePhaseClick();
     void btnSucheClick();
     void sbtnStartClick();
@@ -187,6 +194,16 @@ public:
     // "window", "black", "red" or "grey".
     static QString farbe(const QWidget *control);
     QString zeitFarbe() const { return m_zeitFarbe; }
+
+    // The points calculator's faults for the round.
+    void punkteSetzen(float punkte, const QString &text);
+    // The music jingles and their controls.
+    class Musik *musik = nullptr;
+    class MusikLeiste *PanelMusik = nullptr;
+
+    // The state of a serial line (empty when it is well) and a passing status text.
+    void leitungsStatus(bool tafel, const QString &text);
+    void meldung(const QString &text);
 
     // Announces a displayed value on the console's output hub.
     void ausgeben(OutputField feld, const QString &text);
@@ -268,5 +285,8 @@ private:
 
     ConsoleBase *m_console;
     QObject *m_feldbeobachter = nullptr;
+    // The countdown: the clock reading it counts from since it last ran on, and what it had
+    // counted before (nanoseconds).
+    qint64 m_countdownBasis = 0, m_countdownGezaehlt = 0;
     QString m_zeitFarbe = QStringLiteral("black");
 };

@@ -95,10 +95,13 @@ void TfrmZeitmessung::VaComm1Event(const SerialEvent &event) {
     case Kind::BufferOverflow:
         VaComm1Error(impulse::lineErrorFlag(event.kind));
         break;
-    case Kind::LineTooLong:
     case Kind::PortLost:
+        // The line has closed itself; it stays said until the line is opened again, and the
+        // buttons and keys go on working.
+        leitungsStatus(false, event.text);
+        break;
+    case Kind::LineTooLong:
     case Kind::OutputDropped:
-        // The line has dropped the text or closed itself; the buttons and keys go on working.
         StatusBar1->showMessage(event.text);
         break;
     }

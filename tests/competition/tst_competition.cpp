@@ -10,8 +10,10 @@
 #include "console/exchange/TfrmUebernahme.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QSqlDriver>
 #include <QTableView>
@@ -39,6 +41,8 @@ private slots:
     void currentRowFillsEntryPanel();
     void commaBecomesPointOnLeavingField();
     void createdDatabaseIsSharedWithAnotherProcess();
+    void menuItemsDoWhatTheySay_data();
+    void menuItemsDoWhatTheySay();
 };
 
 void TestCompetition::statementText() {
@@ -262,6 +266,92 @@ int main(int argc, char *argv[]) {
     std::unique_ptr<QObject> order(createOrderTest());
     failed += QTest::qExec(order.get(), argc, argv);
     return failed;
+}
+
+// Every item of the main window's menu, clicked as a person would, and what it must bring up:
+// a window shown (its object name), or a modal dialog passed to the dialog service. "Datei ›
+// Beenden" has no action; "Dressur › Dressur Eingabemaske" comes with the dressage window.
+void TestCompetition::menuItemsDoWhatTheySay_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("shownWindow");
+    QTest::addColumn<QString>("modalDialog");
+    QTest::newRow("Zeitnahme") << "Zeitnahme"
+                               << "frmZeitmessung"
+                               << "";
+    QTest::newRow("Import") << "Import"
+                            << ""
+                            << "frmUebernahme";
+    QTest::newRow("Einfügen/Bearbeiten") << "Einfügen/Bearbeiten"
+                                         << "frmTeilnehmer_einfugen"
+                                         << "";
+    QTest::newRow("Entfernen") << "Entfernen"
+                               << "frmTeilnehmer_entfernen"
+                               << "";
+    QTest::newRow("Mannschaftsrangierung") << "Mannschaftsrangierung anzeigen"
+                                           << "frmMannschaft"
+                                           << "";
+    QTest::newRow("Suche") << "Suche"
+                           << ""
+                           << "FindDialog";
+    QTest::newRow("Einstellung Schnittstelle") << "Einstellung Schnittstelle"
+                                               << ""
+                                               << "frmSerielleSchnitt";
+    QTest::newRow("Einstellung Grid") << "Einstellung Grid"
+                                      << ""
+                                      << "GridSetupDialog";
+    QTest::newRow("Startliste") << "Startliste"
+                                << ""
+                                << "DruckVorschau";
+    QTest::newRow("Ergebnis") << "Ergebnis"
+                              << ""
+                              << "DruckVorschau";
+    QTest::newRow("Stechliste") << "Stechliste"
+                                << ""
+                                << "DruckVorschau";
+    QTest::newRow("Startertafel") << "Startertafel"
+                                  << ""
+                                  << "DruckVorschau";
+    QTest::newRow("LED-Steuerung") << "LED-Steuerung"
+                                   << "frmLedTafelSteuerung"
+                                   << "";
+    QTest::newRow("Hilfe") << "Hilfe"
+                           << "frmHistory"
+                           << "";
+    QTest::newRow("Info") << "Info"
+                          << ""
+                          << "frmInfo";
+}
+
+void TestCompetition::menuItemsDoWhatTheySay() {
+    QFETCH(QString, item);
+    QFETCH(QString, shownWindow);
+    QFETCH(QString, modalDialog);
+    ConsoleFixture f;
+    f.database.addStarter(1, 0, 1, 7, "A", "Rider A");
+    QVERIFY(f.start()->Start1Click());
+    QAction *action = nullptr;
+    for (QAction *a : f.start()->findChildren<QAction *>())
+        if (a->text() == item && !a->menu())
+            action = a;
+    QVERIFY2(action, qPrintable(item));
+    // Every dialog the item asks for is answered with Cancel, and recorded.
+    for (int i = 0; i < 4; ++i)
+        dialogs::queueDialog([](QDialog *) { return int(QDialog::Rejected); });
+    action->trigger();
+    if (!shownWindow.isEmpty()) {
+        QWidget *shown = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == shownWindow && w->isVisible())
+                shown = w;
+        QVERIFY2(shown, qPrintable(shownWindow));
+    }
+    if (!modalDialog.isEmpty()) {
+        QStringList dialogsShown;
+        for (const dialogs::Shown &d : dialogs::shown())
+            if (d.kind == QLatin1String("dialog"))
+                dialogsShown << d.text;
+        QVERIFY2(dialogsShown.contains(modalDialog), qPrintable(dialogsShown.join(u',')));
+    }
 }
 
 #include "tst_competition.moc"

@@ -366,6 +366,17 @@ void TestModes::twoPhasesStoresBothPhases() {
     QVERIFY(row.value("STECHEN").isNull());
     QCOMPARE(row.value("ERGVISUMME").toString().trimmed(),
              nines(33) + "00004000" + "0" + "00030100" + nines(32));
+
+    // The second phase's fields are checked as the first phase's: a value the column cannot
+    // hold is refused, never stored wrapped.
+    for (const char *tooLarge : {"21474836.48", "1e9"}) {
+        dialogs::clear();
+        s->edtZeit2Pase->setText(QString::fromLatin1(tooLarge));
+        QVERIFY(!s->btnSpeichernClick());
+        QCOMPARE(dialogs::shown().size(), 1);
+        QVERIFY(dialogs::shown().first().text.contains(QStringLiteral("Zeit 2. Phase")));
+        QCOMPARE(f.row(id).value("ZEIT1STECHEN").toDouble(), 30.1);
+    }
 }
 
 void TestModes::revertAfterScrollInJumpOff() {

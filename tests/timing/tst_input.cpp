@@ -702,7 +702,7 @@ void TestInput::portPulledAway() {
 
     pty.reset();
     QTRY_VERIFY(!f.z->VaComm1->isOpen());
-    QVERIFY(f.z->StatusBar1->currentMessage().contains(QStringLiteral("unterbrochen")));
+    QVERIFY(f.z->labLeitungZeit->text().contains(QStringLiteral("unterbrochen")));
 
     // The buttons go on timing the round.
     const qint64 startAt = f.startByButton();
@@ -715,8 +715,23 @@ void TestInput::portPulledAway() {
     // A port that cannot be opened: a message, a closed line, no dialog in the way.
     f.useLine(QStringLiteral("/dev/parcoura-no-such-port"), TimingMethod::Computer);
     QVERIFY(!f.z->VaComm1->isOpen());
-    QVERIFY(f.z->StatusBar1->currentMessage().contains(QStringLiteral("kann nicht geöffnet werden")));
+    QVERIFY(f.z->labLeitungZeit->text().contains(QStringLiteral("kann nicht geöffnet werden")));
     QVERIFY(dialogs::shown().isEmpty());
+
+    // The scoreboard line failing as well does not hide that the timing input is down: both
+    // stay said, the timing line's first.
+    f.console->ini().writeInteger(QStringLiteral("ComPortScoreboard"), QStringLiteral("Com"), 2);
+    f.console->ini().writeString(QStringLiteral("ComPortScoreboard"), QStringLiteral("Geraet"),
+                                 QStringLiteral("/dev/parcoura-no-such-board"));
+    f.serial->FormCreate();
+    f.serial->cbSchnittstelleScoreboard->setCurrentIndex(2);
+    f.serial->FormClose();
+    QVERIFY(!f.z->VaComm1->isOpen());
+    QVERIFY(f.z->labLeitungZeit->text().contains(QStringLiteral("kann nicht geöffnet werden")));
+    QVERIFY(f.z->labLeitungTafel->text().contains(QStringLiteral("kann nicht geöffnet werden")));
+    f.z->show();
+    QVERIFY(f.z->labLeitungZeit->isVisible() && f.z->labLeitungTafel->isVisible());
+    QVERIFY(f.z->labLeitungZeit->x() < f.z->labLeitungTafel->x());
 
     // Choosing the port again once it is back reopens the line.
     PtyPair back;
@@ -725,7 +740,7 @@ void TestInput::portPulledAway() {
     f.serial->cbSchnittstelle->setCurrentIndex(1);
     f.serial->FormClose();
     QVERIFY(f.z->VaComm1->isOpen());
-    QVERIFY(f.z->StatusBar1->currentMessage().isEmpty());
+    QVERIFY(f.z->labLeitungZeit->text().isEmpty());
 }
 
 QTEST_MAIN(TestInput)

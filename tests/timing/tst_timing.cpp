@@ -1,21 +1,30 @@
 #include "common/Dialogs.h"
+#include "common/IniFile.h"
 #include "common/Win1252.h"
 #include "console/competition/TfrmWertnote_eingeben.h"
 #include "console/core/TimingMath.h"
+#include "console/timing/TfrmSerielleSchnitt.h"
 #include "console/timing/TfrmUhrEinstellungen.h"
 #include "console/timing/TfrmZeitmessung.h"
 #include "tests/competition/ConsoleFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkDatagram>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QUdpSocket>
 #include <QtTest>
 
 using ranking::JudgingMode;
@@ -101,6 +110,15 @@ private slots:
     void statusQuestionAnsweredNoAfterFinish();
     void secondPhaseButtonOutsideItsMoment();
     void armingFromMainWindowHandsOverTheKeys();
+    void secondPhasePenaltyCountsFromOk();
+    void refusalLabelPaintsRed();
+    void returnPressesTheFocusedButton();
+    void keyLegendShown();
+    void rowChangeAfterFinishClearsTheTimingWindow();
+    void timeJumpingFinishShowsTheConvertedTime();
+    void countdownAimsAtTheNextSecond();
+    void dialogsComeUpAboveTheTimingWindow();
+    void rideReachesTheNetwork();
 };
 
 // ---- time faults -------------------------------------------------------------------------------
@@ -925,6 +943,222 @@ void TestTiming::armingFromMainWindowHandsOverTheKeys() {
     QVERIFY(QTest::qWaitForWindowActive(w));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
     QCOMPARE(w->fehlerpunkte, 4.0f);
+}
+
+// ---- what a timekeeper found -------------------------------------------------------------------
+
+void TestTiming::secondPhasePenaltyCountsFromOk() {
+    Rig r(JudgingMode::TwoPhases);
+    r.settings("50");
+    r.uhr()->edt2PhaseEZ->setText("30");
+    r.uhr()->FormCreate();
+    // Typed but not taken over with OK: the second phase still counts 0.25 a second.
+    r.uhr()->edt2tePhaseStrafPunkte->setText("1");
+    QVERIFY(r.select(r.ids[0]));
+    TfrmZeitmessung *w = r.w();
+    r.round(40000);
+    w->btn2tePhaseClick();
+    r.advance(31000);
+    w->btnZielAktivClick();
+    w->btnZielClick();
+    QCOMPARE(w->labZeitfehler->text(), QStringLiteral("0.25"));
+}
+
+void TestTiming::refusalLabelPaintsRed() {
+    Rig r;
+    TfrmZeitmessung *w = r.w();
+    w->resize(900, 700);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->btnStartClick();
+    w->FormKeyDown(Qt::Key_F3, Qt::NoModifier);
+    // What the screen shows, not what the palette says.
+    const QImage face = w->labelVerweigerung->grab().toImage();
+    const QColor corner = face.pixelColor(1, 1);
+    QCOMPARE(corner, QColor(Qt::red));
+    w->FormKeyDown(Qt::Key_F3, Qt::ControlModifier);
+    QVERIFY(w->labelVerweigerung->grab().toImage().pixelColor(1, 1) != QColor(Qt::red));
+}
+
+void TestTiming::returnPressesTheFocusedButton() {
+    Rig r(JudgingMode::Round);
+    QVERIFY(r.select(r.ids[0]));
+    TfrmZeitmessung *w = r.w();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->activateWindow();
+    w->btnStartAktivClick();
+    QCOMPARE(QApplication::focusWidget(), w->btnStart);
+    QTest::keyClick(w->btnStart, Qt::Key_Return);
+    QCOMPARE(w->zustand, Laeuft);
+    r.advance(61230);
+    w->btnZielAktivClick();
+    QTest::keyClick(w->btnZiel, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(w->zustand, ImZiel);
+    QCOMPARE(QApplication::focusWidget(), w->btnSpeichern);
+    QTest::keyClick(w->btnSpeichern, Qt::Key_Return);
+    QCOMPARE(w->zustand, Bereit);
+    QCOMPARE(dbValue(r, r.ids[0], "ZEIT1UMLAUF").toDouble(), 61.23);
+    // In a typed field Return is the field's own.
+    w->edtZeit->setFocus();
+    QVERIFY(!w->FormKeyDown(Qt::Key_Return, Qt::NoModifier));
+}
+
+void TestTiming::keyLegendShown() {
+    Rig r;
+    QStringList texts;
+    for (QLabel *l : r.w()->PanelTasten->findChildren<QLabel *>())
+        texts << l->text();
+    for (const char *t :
+         {"F4", "Abwurf", "F3", "Verweigerung", "F2", "+ 2 Strafsec.", "ESC", "Reset", "F8", " ausgeschieden",
+          "F11", "Start aktiv/passiv", "F12", "Ziel aktiv/passiv", "F10", "Teilnehmer n. angetreten"})
+        QVERIFY2(texts.contains(QString::fromUtf8(t)), t);
+}
+
+void TestTiming::rowChangeAfterFinishClearsTheTimingWindow() {
+    Rig r(JudgingMode::Round);
+    QVERIFY(r.select(r.ids[0]));
+    TfrmZeitmessung *w = r.w();
+    r.round(63450);
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("63.45"));
+    QVERIFY(!w->edtRang->text().isEmpty());
+    // The timekeeper moves on without "Speichern": the row gets its earlier values back, and the
+    // finish must not stay on show, ready to be confirmed for the next rider.
+    QVERIFY(r.select(r.ids[1]));
+    QVERIFY(dbValue(r, r.ids[0], "ZEIT1UMLAUF").isNull());
+    QCOMPARE(w->zustand, Bereit);
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("0.00"));
+    QVERIFY(w->edtRang->text().isEmpty());
+    QCOMPARE(TfrmZeitmessung::farbe(w->btnSpeichern), QStringLiteral("face"));
+    w->btnSpeichernClick();
+    QVERIFY(dbValue(r, r.ids[1], "ZEIT1UMLAUF").isNull());
+}
+
+void TestTiming::timeJumpingFinishShowsTheConvertedTime() {
+    Rig r(JudgingMode::TimeJumping);
+    r.settings("80");
+    QVERIFY(r.select(r.ids[0]));
+    TfrmZeitmessung *w = r.w();
+    // The score-mark dialog confirms the faults it is given.
+    dialogs::queueDialog([](QDialog *d) { return d->result(); });
+    w->btnStartClick();
+    w->abwurf(false);
+    w->abwurf(false);
+    r.advance(62300);
+    w->Timer1Timer();
+    w->btnZielClick();
+    // 8 faults are 8 seconds: the window shows what the list stores.
+    QCOMPARE(r.start()->edtZeit->text(), QStringLiteral("70.3"));
+    QCOMPARE(w->edtZeit->text(), r.start()->edtZeit->text());
+    QCOMPARE(w->edtFehler->text(), QStringLiteral("0"));
+    QCOMPARE(w->fehlerpunkte, 0.0f);
+}
+
+void TestTiming::countdownAimsAtTheNextSecond() {
+    Rig r;
+    TfrmZeitmessung *w = r.w();
+    w->btnCountdownHaltClick();
+    QVERIFY(w->TimerCountdown->isActive());
+    QCOMPARE(w->TimerCountdown->interval(), 1000);
+    // The timer fired 245 ms late: the next shot aims at the next whole second of the count,
+    // so the lateness does not add up.
+    r.advance(1245);
+    w->TimerCountdownTimer();
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("44"));
+    QCOMPARE(w->TimerCountdown->interval(), 755);
+    // And early: a shot 10 ms before the second shows the same second again and waits 10 ms.
+    r.advance(745);
+    w->TimerCountdownTimer();
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("44"));
+    QCOMPARE(w->TimerCountdown->interval(), 10);
+}
+
+void TestTiming::dialogsComeUpAboveTheTimingWindow() {
+    Rig r;
+    TfrmZeitmessung *w = r.w();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    bool onTop = false;
+    QRect frame, screen;
+    dialogs::queueDialog([&](QDialog *d) {
+        onTop = d->windowFlags() & Qt::WindowStaysOnTopHint;
+        frame = d->frameGeometry();
+        screen = d->screen()->availableGeometry();
+        return int(QDialog::Rejected);
+    });
+    // A dialog placed half off the screen, as a parent near the edge would put it.
+    QDialog *serial = r.console->frmSerielleSchnitt;
+    serial->move(-300, 5000);
+    r.console->schnittstelleEinstellen();
+    // Above the window that stays on top, and whole on the screen.
+    QVERIFY(onTop);
+    QVERIFY2(screen.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                                                    .arg(frame.x())
+                                                    .arg(frame.y())
+                                                    .arg(frame.width())
+                                                    .arg(frame.height())
+                                                    .arg(screen.width())
+                                                    .arg(screen.height())));
+}
+
+// A whole ride with "Netz senden(UDP)" on: the console's datagrams arrive on 127.0.0.1 in the order
+// of the outputs.
+void TestTiming::rideReachesTheNetwork() {
+    QUdpSocket receiver;
+    QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
+    TestDatabase database;
+    QTemporaryDir home;
+    {
+        IniFile ini(home.filePath(QStringLiteral("parcoura.ini")));
+        ini.writeString(QStringLiteral("Datenbank"), QStringLiteral("FileName"), database.path());
+        ini.writeInteger(QStringLiteral("Torisprf"), QStringLiteral("PRF"), 1);
+        ini.writeString(QStringLiteral("Netz"), QStringLiteral("Adresse"), QStringLiteral("127.0.0.1"));
+        ini.writeInteger(QStringLiteral("Netz"), QStringLiteral("Port"), receiver.localPort());
+    }
+    const QDir shipped(QStringLiteral(PARCOURA_SOURCE_DIR "/home"));
+    for (const QString &name : shipped.entryList(QDir::Files))
+        QFile::copy(shipped.filePath(name), home.filePath(name));
+    const qint64 id =
+        database.addStarter(1, 0, 1, 12, QStringLiteral("Königstraum"), QStringLiteral("Sören Kühn"),
+                            QStringLiteral("RV Kleve"), QStringLiteral("GER"));
+    ManualClock clock;
+    Console console(home.path(), clock);
+    console.createWindows();
+    TfrmZeitmessung *w = console.frmZeitmessung;
+    // On before the starter comes: a value shown when the switch goes on waits for its change.
+    w->insNetzsenden1->trigger();
+    QVERIFY(console.frmStart->wertungWaehlen(JudgingMode::Round));
+    console.frmUhrEinstellungen->edtErlaubteZeit->setText(QStringLiteral("80"));
+    console.frmUhrEinstellungen->FormCreate();
+    QCOMPARE(console.starter().id(), id);
+    w->btnStartClick();
+    w->abwurf(false);
+    clock.advanceMs(72350);
+    w->Timer1Timer();
+    w->btnZielClick();
+
+    QList<QByteArray> got;
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        if (receiver.hasPendingDatagrams() || receiver.waitForReadyRead(50))
+            got.append(receiver.receiveDatagram().data());
+        else if (got.contains(QByteArray("8:1")))
+            break;
+    }
+    QStringList texts;
+    for (const QByteArray &d : got)
+        texts << win1252::decode(d);
+    const int starter = int(texts.indexOf(QStringLiteral("1:12")));
+    QVERIFY2(starter >= 0, qPrintable(texts.join(u'|')));
+    QCOMPARE(texts.mid(starter, 6), QStringList({QStringLiteral("1:12"), QStringLiteral("2:Königstraum"),
+                                                 QStringLiteral("3:Sören Kühn"), QStringLiteral("4:RV Kleve"),
+                                                 QStringLiteral("5:GER"), QStringLiteral("99:Überschrift")}));
+    QVERIFY(texts.contains(QStringLiteral("6:4")));
+    QVERIFY(texts.contains(QStringLiteral("6:4.00")));
+    QVERIFY(texts.contains(QStringLiteral("7:72.3")));
+    QVERIFY(texts.contains(QStringLiteral("7:72.35")));
+    QVERIFY(texts.indexOf(QStringLiteral("7:72.35")) < texts.lastIndexOf(QStringLiteral("8:1")));
+    QCOMPARE(texts.first(), QStringLiteral("50:S"));
 }
 
 QTEST_MAIN(TestTiming)
