@@ -15,6 +15,7 @@
 #include "console/competition/TfrmWertnote_eingeben.h"
 #include "console/dialogs/TfrmInfo.h"
 #include "console/dialogs/TfrmRtfAnzeige.h"
+#include "console/dressage/TfrmDressur.h"
 #include "console/exchange/TdmImport.h"
 #include "console/exchange/TfrmTeilnehmer_einfugen.h"
 #include "console/exchange/TfrmTeilnehmer_entfernen.h"
@@ -61,6 +62,7 @@ Console::~Console() {
     // Windows go in the reverse order of their creation; the main window, which parents the
     // dialogs, last. The outputs go first: nothing is sent while the windows go.
     delete ausgaben;
+    delete frmDressur;
     delete frmLedTafelSteuerung;
     delete frmScoreboardKestrada;
     delete frmTafelPraeniteo;
@@ -109,6 +111,13 @@ void Console::createWindows() {
                     frmPunkterechner->Panel2->show();
             });
     frmGridausehen = new TfrmGridausehen(this, frmStart);
+
+    // The dressage window follows the current starter and sends through the display sender.
+    frmDressur = new TfrmDressur(this, udpSender, frmStart);
+    connect(frmDressur, &TfrmDressur::layoutGewaehlt, frmStart, &TfrmStart::layoutLaden);
+    connect(frmDressur, &TfrmDressur::zeileWaehlen, frmStart, &TfrmStart::zeileMitId);
+    connect(frmDressur, &TfrmDressur::kopfNrWaehlen, frmStart, &TfrmStart::zeileMitKopfNr);
+    frmLedTafelSteuerung->setDressurNetzSenden([this] { return frmDressur->netzSenden(); });
 
     m_punkteRunde = new PunkteRunde(this, frmZeitmessung);
     frmPunkterechner->setRound(m_punkteRunde);
@@ -315,6 +324,11 @@ void Console::drucken(Liste liste) {
 void Console::ledSteuerungZeigen() {
     if (frmLedTafelSteuerung)
         zeigen(frmLedTafelSteuerung);
+}
+
+void Console::dressurZeigen() {
+    if (frmDressur)
+        zeigen(frmDressur);
 }
 
 void Console::hilfeZeigen() {

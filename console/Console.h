@@ -7,6 +7,7 @@ class DisplaySender;
 class OutputRouter;
 class PunkteRunde;
 class TdmImport;
+class TfrmDressur;
 class TfrmLedTafelSteuerung;
 class TfrmScoreboardKestrada;
 class TfrmTafelPraeniteo;
@@ -57,6 +58,7 @@ public:
     void punkterechnerZeigen() override;
     void drucken(Liste liste) override;
     void ledSteuerungZeigen() override;
+    void dressurZeigen() override;
     void hilfeZeigen() override;
     void infoZeigen() override;
     void tastaturbelegungZeigen() override;
@@ -86,6 +88,7 @@ public:
     TfrmTafelPraeniteo *frmTafelPraeniteo = nullptr;
     TfrmScoreboardKestrada *frmScoreboardKestrada = nullptr;
     TfrmLedTafelSteuerung *frmLedTafelSteuerung = nullptr;
+    TfrmDressur *frmDressur = nullptr;
 
 private:
     void ausgabenEinrichten();

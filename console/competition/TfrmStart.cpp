@@ -603,10 +603,10 @@ bool TfrmStart::layoutLaden(const QString &fileName) {
 }
 
 void TfrmStart::Dressur1Click() {
-    // The dressage window comes with its own stage of the console; caption and layout are set
-    // here already, the mode and its columns stay.
+    // The mode and its columns stay; the dressage window stores its own columns.
     setWindowTitle(modetable::dressageCaption(prfNr(), abtNr()));
     layoutLaden(QStringLiteral("wns.txt"));
+    m_console->dressurZeigen();
 }
 
 void TfrmStart::EinstellungGrid1Click() {

@@ -128,6 +128,10 @@ public:
     void Suche1Click();
     // Makes the first row whose head number begins with the text the current row.
     bool KopfnummerSuchen(const QString &text);
+    // Makes the row with this ID the current row, the last row when it is gone.
+    void zeileMitId(qint64 id);
+    // Makes the first row with exactly this head number the current row; false when none has.
+    bool zeileMitKopfNr(int kopfNr);
     class FindDialog *frmSuche = nullptr;
     // Lets the grid's rows be dragged (called once while the window is built).
     void dragAndDropEinrichten();

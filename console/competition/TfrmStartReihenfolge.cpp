@@ -206,3 +206,23 @@ bool TfrmStart::KopfnummerSuchen(const QString &text) {
     }
     return false;
 }
+
+void TfrmStart::zeileMitId(qint64 id) {
+    for (int row = 0; row < rowCount(); ++row)
+        if (IBQueryStart->value(row, QStringLiteral("ID")).toLongLong() == id) {
+            setCurrentRow(row);
+            return;
+        }
+    setCurrentRow(rowCount() - 1);
+}
+
+bool TfrmStart::zeileMitKopfNr(int kopfNr) {
+    for (int row = 0; row < rowCount(); ++row) {
+        const QVariant value = IBQueryStart->value(row, QStringLiteral("KOPFNR"));
+        if (!value.isNull() && value.toInt() == kopfNr) {
+            setCurrentRow(row);
+            return true;
+        }
+    }
+    return false;
+}

@@ -94,6 +94,7 @@ public:
     enum class Liste { Startliste, Ergebnis, Stechliste, Startertafel };
     virtual void drucken(Liste liste) = 0;
     virtual void ledSteuerungZeigen() = 0;
+    virtual void dressurZeigen() = 0;
     virtual void hilfeZeigen() = 0;
     virtual void infoZeigen() = 0;
     virtual void tastaturbelegungZeigen() = 0;

@@ -39,6 +39,13 @@ void TfrmZeitmessung::EingangEinrichten() {
     VaComm2 = new SerialLine(console()->clock(), this);
     VaComm2->setObjectName(QStringLiteral("VaComm2"));
     connect(VaComm1, &Line::lineEvent, this, &TfrmZeitmessung::VaComm1Event);
+    // The scoreboard line only speaks of itself: a board that takes nothing, or a port gone.
+    connect(VaComm2, &Line::lineEvent, this, [this](const SerialEvent &event) {
+        if (event.kind == SerialEvent::Kind::PortLost)
+            leitungsStatus(true, event.text);
+        else if (event.kind == SerialEvent::Kind::OutputDropped)
+            meldung(event.text);
+    });
 
     auto singleShot = [this](void (TfrmZeitmessung::*handler)()) {
         auto *timer = new QTimer(this);

@@ -270,7 +270,7 @@ int main(int argc, char *argv[]) {
 
 // Every item of the main window's menu, clicked as a person would, and what it must bring up:
 // a window shown (its object name), or a modal dialog passed to the dialog service. "Datei ›
-// Beenden" has no action; "Dressur › Dressur Eingabemaske" comes with the dressage window.
+// Beenden" has no action.
 void TestCompetition::menuItemsDoWhatTheySay_data() {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("shownWindow");
