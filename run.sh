@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build and start of parcoura on a Debian machine.
 #   ./run.sh         installs what is missing, builds, creates the demo home, starts the console
+#                    and the speaker's display side by side
 #   ./run.sh test    installs what is missing, builds, runs every test
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -12,6 +13,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev qt6-serialport-dev qt6-multimedia-dev libqt6multimedia6
   libqt6sql6-ibase libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-utils
+  firebird3.0-server
   libshp-dev python3 python3-dbf fonts-liberation locales poppler-utils
 )
 # The tests read the live result page in a real browser.
@@ -51,7 +53,10 @@ case "${1:-}" in
     ;;
   "")
     demo_home
-    exec "$BUILD/console/parcoura" --home "$DEMO_HOME"
+    # Both on the demo database; the demo's INI files send and listen on 127.0.0.1 only.
+    "$BUILD/display/vistrel" --home "$DEMO_HOME" &
+    "$BUILD/console/parcoura" --home "$DEMO_HOME"
+    wait
     ;;
   *)
     echo "Aufruf: ./run.sh [test]" >&2

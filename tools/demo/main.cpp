@@ -1,7 +1,9 @@
-// Creates the demo home of the console: parcoura.ini pointing at db/demo.fdb, and that
-// database with competition 1, section 0 and thirty starters. What exists already is kept.
+// Creates the demo home of the console and the speaker's display: parcoura.ini and vistrel.INI
+// pointing at db/demo.fdb, and that database with competition 1, section 0 and thirty starters,
+// shown on the display. What exists already is kept.
 #include "common/Database.h"
 #include "common/IniFile.h"
+#include "common/PrfRepository.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,6 +76,17 @@ int main(int argc, char *argv[]) {
         ini.writeInteger(QStringLiteral("Torisprf"), QStringLiteral("PRF"), 1);
         ini.writeInteger(QStringLiteral("Torisprf"), QStringLiteral("ABT"), 0);
     }
+    // The demo's broadcast stays on this machine: the console sends to 127.0.0.1 and the
+    // display listens there.
+    const QString netz = QStringLiteral("Netz");
+    const QString loopback = QStringLiteral("127.0.0.1");
+    if (!ini.hasKey(netz, QStringLiteral("Adresse")))
+        ini.writeString(netz, QStringLiteral("Adresse"), loopback);
+    IniFile vistrel(home.filePath(QStringLiteral("vistrel.INI")));
+    if (!vistrel.hasKey(QStringLiteral("Datenbank"), QStringLiteral("Pfad")))
+        vistrel.writeString(QStringLiteral("Datenbank"), QStringLiteral("Pfad"), database);
+    if (!vistrel.hasKey(netz, QStringLiteral("Adresse")))
+        vistrel.writeString(netz, QStringLiteral("Adresse"), loopback);
     if (QFileInfo::exists(database))
         return 0;
 
@@ -107,6 +120,12 @@ int main(int argc, char *argv[]) {
             db::close(con);
             return 1;
         }
+    }
+    // The display shows the demo competition before the console has chosen one.
+    if (!PrfRepository(con).setDisplayedCompetition(1, 0, false, &error)) {
+        fail(error);
+        db::close(con);
+        return 1;
     }
     db::close(con);
     std::printf("Demo-Datenbank %s angelegt.\n", database.toLocal8Bit().constData());
