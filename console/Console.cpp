@@ -20,6 +20,8 @@
 #include "console/exchange/TfrmTeilnehmer_einfugen.h"
 #include "console/exchange/TfrmTeilnehmer_entfernen.h"
 #include "console/exchange/TfrmUebernahme.h"
+#include "console/robot/RoboToris.h"
+#include "console/robot/RobotQueue.h"
 #include "console/scoreboards/AlgeBoards.h"
 #include "console/scoreboards/BoardWiring.h"
 #include "console/scoreboards/TfrmScoreboardKestrada.h"
@@ -29,8 +31,10 @@
 #include "console/timing/TfrmZeitmessung.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStatusBar>
 
 namespace {
 
@@ -62,6 +66,7 @@ Console::~Console() {
     // Windows go in the reverse order of their creation; the main window, which parents the
     // dialogs, last. The outputs go first: nothing is sent while the windows go.
     delete ausgaben;
+    delete roboToris;
     delete frmDressur;
     delete frmLedTafelSteuerung;
     delete frmScoreboardKestrada;
@@ -118,6 +123,13 @@ void Console::createWindows() {
     connect(frmDressur, &TfrmDressur::zeileWaehlen, frmStart, &TfrmStart::zeileMitId);
     connect(frmDressur, &TfrmDressur::kopfNrWaehlen, frmStart, &TfrmStart::zeileMitKopfNr);
     frmLedTafelSteuerung->setDressurNetzSenden([this] { return frmDressur->netzSenden(); });
+
+    // Results the robot has not taken yet are kept in the home folder and go on after a restart.
+    roboToris = new RobotQueue(homeFile(QFileInfo(RobotQueue::defaultQueueFile()).fileName()), clock());
+    connect(roboToris, &RobotQueue::statusTextChanged, frmStart, [this](const QString &text) {
+        if (!text.isEmpty())
+            frmStart->statusBar()->showMessage(text);
+    });
 
     m_punkteRunde = new PunkteRunde(this, frmZeitmessung);
     frmPunkterechner->setRound(m_punkteRunde);
@@ -353,7 +365,31 @@ void Console::mannschaftAktualisieren() {
         frmMannschaft->FormActivate();
 }
 
-void Console::roboTorisSchreiben() {}
+void Console::roboTorisSchreiben() {
+    if (!roboToris)
+        return;
+    robot::RecordFields felder;
+    felder.mode = competition().wertung();
+    const QVariant kopfNr = starter().value(QStringLiteral("KOPFNR"));
+    felder.headNumber = kopfNr.isNull() ? QString() : QString::number(kopfNr.toInt());
+    felder.fault = entry().fehler();
+    felder.time = entry().zeit();
+    felder.status = entry().ausgrund();
+    felder.inSecondPhase = frmZeitmessung && frmZeitmessung->phase == 2;
+    felder.fault2 = entry().fehler2();
+    felder.time2 = entry().zeit2();
+    felder.status2 = entry().ausgrund2();
+    const robot::RecordResult records = robot::buildRecords(felder);
+    if (!records.ok()) {
+        // The result is stored all the same; only the robot does not get it.
+        frmStart->statusBar()->showMessage(records.error);
+        return;
+    }
+    if (!records.lines.isEmpty())
+        roboToris->enqueue(
+            robot::resultFilePath(robot::resultFolder(ini()), competition().prfNr(), competition().abtNr()),
+            records.lines);
+}
 
 void Console::kestradaTextSenden(const QString &text) {
     Q_UNUSED(text);

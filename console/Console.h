@@ -8,6 +8,7 @@ class OutputRouter;
 class PunkteRunde;
 class TdmImport;
 class TfrmDressur;
+class RobotQueue;
 class TfrmLedTafelSteuerung;
 class TfrmScoreboardKestrada;
 class TfrmTafelPraeniteo;
@@ -89,6 +90,8 @@ public:
     TfrmScoreboardKestrada *frmScoreboardKestrada = nullptr;
     TfrmLedTafelSteuerung *frmLedTafelSteuerung = nullptr;
     TfrmDressur *frmDressur = nullptr;
+    // The result robot's queue of the tournament software.
+    RobotQueue *roboToris = nullptr;
 
 private:
     void ausgabenEinrichten();

@@ -4,11 +4,14 @@
 #include "console/competition/GridLayout.h"
 #include "console/competition/TfrmGridausehen.h"
 #include "console/competition/TfrmWertnote_eingeben.h"
+#include "console/robot/RobotQueue.h"
 #include "console/timing/TfrmUhrEinstellungen.h"
 #include "console/timing/TfrmZeitmessung.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,6 +69,7 @@ private slots:
     void revertAfterScrollInJumpOff();
     void scoreMarkDialog();
     void layoutFileRoundTrip();
+    void savedResultReachesTheRobot();
 };
 
 void TestModes::modeSwitch_data() {
@@ -488,6 +492,28 @@ void TestModes::layoutFileRoundTrip() {
 
 QObject *createModesTest() {
     return new TestModes;
+}
+
+// With "RoboToris" ticked (the default) a save hands the result to the tournament software's
+// robot as a file in its folder.
+void TestModes::savedResultReachesTheRobot() {
+    ConsoleFixture f;
+    const QString robotFolder = f.home.filePath(QStringLiteral("FN20"));
+    QVERIFY(QDir().mkpath(robotFolder));
+    f.console->ini().writeString(QStringLiteral("RoboToris"), QStringLiteral("Ergebnisverzeichnis"),
+                                 robotFolder);
+    const qint64 id = f.database.addStarter(1, 0, 1, 7, "A", "Rider A");
+    TfrmStart *s = f.start();
+    QVERIFY(s->wertungWaehlen(JudgingMode::Round));
+    QVERIFY(f.select(id));
+    s->edtFehler->setText("4");
+    s->edtZeit->setText("65.2");
+    QVERIFY(s->btnSpeichernClick());
+    QFile robot(QDir(robotFolder).filePath(QStringLiteral("01.tor")));
+    QVERIFY2(robot.open(QIODevice::ReadOnly), qPrintable(robot.fileName()));
+    const QByteArray line = robot.readAll();
+    QVERIFY2(line.contains("7") && line.contains("65.2") && line.endsWith("\r\n"), line.constData());
+    QVERIFY(f.console->roboToris->pending().isEmpty());
 }
 
 #include "tst_modes.moc"
