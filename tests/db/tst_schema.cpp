@@ -90,6 +90,16 @@ QVariantMap rider(int prnum, int section, int team, const QString &teamName, QVa
             {"ZEIT2UMLAUF", z2}, {"AUSGRUND", status}};
 }
 
+// Counts the queued calls an object receives.
+struct QueuedCalls : QObject {
+    int seen = 0;
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::MetaCall)
+            ++seen;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestSchema : public QObject {
@@ -512,9 +522,16 @@ void TestSchema::updateEventReachesSecondConnection() {
     QVERIFY2(tdb.ok(), qPrintable(tdb.error()));
     QSqlDatabase listener = tdb.openSecond("tst_schema_listener");
     QVERIFY(listener.isOpen());
+    // The engine answers a new subscription with an opening callback from its own thread, and
+    // the driver takes that callback, handed to it as a queued call, as the start of the
+    // subscription without reporting it. A change committed before it arrives is swallowed with
+    // it, so the first change waits until the driver has handled that call.
+    QueuedCalls calls;
+    listener.driver()->installEventFilter(&calls);
     QVERIFY(listener.driver()->subscribeToNotification("update"));
     QSignalSpy spy(listener.driver(), &QSqlDriver::notification);
     QVERIFY(spy.isValid());
+    QTRY_VERIFY(calls.seen > 0);
 
     const auto expectEvent = [&spy]() {
         QTRY_VERIFY(spy.count() > 0);
