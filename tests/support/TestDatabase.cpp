@@ -1,7 +1,80 @@
 #include "TestDatabase.h"
 
+#include <QFile>
 #include <QSqlQuery>
 #include <QtTest>
+#include <ibase.h>
+#include <memory>
+
+namespace {
+
+void failTest(const QString &message, const std::source_location &where) {
+    QTest::qFail(qPrintable(message), where.file_name(), int(where.line()));
+}
+
+QString statusText(const ISC_STATUS *status) {
+    QStringList parts;
+    char buffer[512];
+    const ISC_STATUS *vector = status;
+    while (fb_interpret(buffer, sizeof buffer, &vector) > 0)
+        parts << QString::fromLocal8Bit(buffer);
+    return parts.join(u' ');
+}
+
+// Test databases are thrown away after each case, so a flush to the disk at every commit only
+// makes the cases wait on the disk. The setting is kept in the file's header, so every copy of
+// the template inherits it.
+bool switchOffForcedWrites(const QString &path, QString *error) {
+    const db::Login login;
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    auto add = [&dpb](char tag, const QByteArray &value) {
+        dpb.append(tag);
+        dpb.append(char(value.size()));
+        dpb.append(value);
+    };
+    add(isc_dpb_user_name, login.user.toUtf8());
+    add(isc_dpb_password, login.password.toUtf8());
+    add(isc_dpb_force_write, QByteArray(1, '\0'));
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle handle = 0;
+    const QByteArray file = QFile::encodeName(path);
+    if (isc_attach_database(status, short(file.size()), file.constData(), &handle, short(dpb.size()),
+                            dpb.constData())) {
+        *error =
+            QStringLiteral("Die Vorlage %1 lässt sich nicht umstellen: %2").arg(path, statusText(status));
+        return false;
+    }
+    isc_detach_database(status, &handle);
+    return true;
+}
+
+struct Template {
+    QTemporaryDir dir;
+    QString path;
+    QString error;
+};
+
+// Running the schema script costs far more than the cases that use it; it runs once per process.
+// A database file may be copied as long as no connection holds it, and createDatabase detaches
+// before it returns.
+const Template &schemaTemplate() {
+    static const std::unique_ptr<Template> made = [] {
+        auto t = std::make_unique<Template>();
+        if (!t->dir.isValid()) {
+            t->error = QStringLiteral("Kein temporärer Ordner für die Vorlage: %1").arg(t->dir.errorString());
+            return t;
+        }
+        const QString path = t->dir.filePath(QStringLiteral("template.fdb"));
+        if (db::createDatabase(path, TestDatabase::schemaFile(), db::Login{}, &t->error) &&
+            switchOffForcedWrites(path, &t->error))
+            t->path = path;
+        return t;
+    }();
+    return *made;
+}
+
+} // namespace
 
 QString TestDatabase::schemaFile() {
     const QByteArray fromEnv = qgetenv("PARCOURA_SCHEMA");
@@ -9,12 +82,31 @@ QString TestDatabase::schemaFile() {
                              : QString::fromLocal8Bit(fromEnv);
 }
 
-TestDatabase::TestDatabase() {
+QString TestDatabase::templateFile(QString *error) {
+    const Template &t = schemaTemplate();
+    if (error)
+        *error = t.error;
+    return t.path;
+}
+
+TestDatabase::TestDatabase(std::source_location where) {
     m_path = m_dir.filePath(QStringLiteral("test.fdb"));
-    if (!db::createDatabase(m_path, schemaFile(), db::Login{}, &m_error))
+    const QString source = templateFile(&m_error);
+    if (source.isEmpty()) {
+        failTest(m_error, where);
         return;
+    }
+    QFile file(source);
+    if (!file.copy(m_path)) {
+        m_error = QStringLiteral("Die Vorlage %1 kann nicht nach %2 kopiert werden: %3")
+                      .arg(source, m_path, file.errorString());
+        failTest(m_error, where);
+        return;
+    }
     m_db = db::open(m_path, db::Login{}, &m_error);
     m_ok = m_db.isOpen();
+    if (!m_ok)
+        failTest(m_error, where);
 }
 
 TestDatabase::~TestDatabase() {
@@ -35,20 +127,21 @@ QSqlDatabase TestDatabase::openSecond(const QString &connectionName) {
     return second;
 }
 
-bool TestDatabase::exec(const QString &sql, const QVariantMap &params) {
+bool TestDatabase::exec(const QString &sql, const QVariantMap &params, std::source_location where) {
     db::Statement st(m_db);
     st.add(sql);
     for (auto it = params.begin(); it != params.end(); ++it)
         st.set(it.key(), it.value());
     QString error;
     if (!st.exec(&error)) {
-        qWarning("%s: %s", qPrintable(sql), qPrintable(error));
+        failTest(sql + QStringLiteral(": ") + error, where);
         return false;
     }
     return true;
 }
 
-QList<QVariantMap> TestDatabase::rows(const QString &sql, const QVariantMap &params) {
+QList<QVariantMap> TestDatabase::rows(const QString &sql, const QVariantMap &params,
+                                      std::source_location where) {
     db::Statement st(m_db);
     st.add(sql);
     for (auto it = params.begin(); it != params.end(); ++it)
@@ -56,22 +149,25 @@ QList<QVariantMap> TestDatabase::rows(const QString &sql, const QVariantMap &par
     QList<QVariantMap> out;
     QString error;
     if (!st.select(&out, &error))
-        qWarning("%s: %s", qPrintable(sql), qPrintable(error));
+        failTest(sql + QStringLiteral(": ") + error, where);
     return out;
 }
 
 qint64 TestDatabase::addStarter(int prnum, int section, double startnum, int kopfnr, const QString &horse,
-                                const QString &rider, const QString &club, const QString &nation) {
-    exec(QStringLiteral("insert into PRF (PRNUM, ABTEILUNG, STARTNUM, KOPFNR, PFNAM, NAME, VNAME, TEAM) "
-                        "values (:p, :a, :s, :k, :horse, :rider, :club, :nation)"),
-         {{"p", prnum},
-          {"a", section},
-          {"s", startnum},
-          {"k", kopfnr},
-          {"horse", horse},
-          {"rider", rider},
-          {"club", club},
-          {"nation", nation}});
-    const auto r = rows(QStringLiteral("select max(ID) as ID from PRF"));
+                                const QString &rider, const QString &club, const QString &nation,
+                                std::source_location where) {
+    if (!exec(QStringLiteral("insert into PRF (PRNUM, ABTEILUNG, STARTNUM, KOPFNR, PFNAM, NAME, VNAME, TEAM) "
+                             "values (:p, :a, :s, :k, :horse, :rider, :club, :nation)"),
+              {{"p", prnum},
+               {"a", section},
+               {"s", startnum},
+               {"k", kopfnr},
+               {"horse", horse},
+               {"rider", rider},
+               {"club", club},
+               {"nation", nation}},
+              where))
+        return -1;
+    const auto r = rows(QStringLiteral("select max(ID) as ID from PRF"), {}, where);
     return r.isEmpty() ? -1 : r.first().value(QStringLiteral("ID")).toLongLong();
 }

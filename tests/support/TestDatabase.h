@@ -4,14 +4,20 @@
 
 #include <QSqlDatabase>
 #include <QTemporaryDir>
-#include <memory>
+#include <source_location>
 
-// A fresh competition database made from db/schema.sql in a temporary folder, with one
-// connection open. Every test that touches the database starts from one of these.
+// A fresh competition database in a temporary folder of its own, with one connection open.
+// Every test that touches the database starts from one of these. The schema script runs once
+// per test program into a template file; each TestDatabase starts from its own copy of that
+// file, so a case sees nothing another case wrote.
 class TestDatabase {
 public:
-    TestDatabase();
+    // Fails the calling test when the database cannot be made or opened.
+    explicit TestDatabase(std::source_location where = std::source_location::current());
     ~TestDatabase();
+    TestDatabase(const TestDatabase &) = delete;
+    TestDatabase &operator=(const TestDatabase &) = delete;
+
     bool ok() const { return m_ok; }
     QString error() const { return m_error; }
     QString path() const { return m_path; }
@@ -19,15 +25,22 @@ public:
     QSqlDatabase connection() const { return m_db; }
     // A further connection to the same file (Classic mode shares it).
     QSqlDatabase openSecond(const QString &connectionName);
-    // Runs one statement and commits; fails the calling test on error.
-    bool exec(const QString &sql, const QVariantMap &params = {});
-    // Rows of a select.
-    QList<QVariantMap> rows(const QString &sql, const QVariantMap &params = {});
-    // Inserts a starter of competition prnum/section and returns its ID.
+    // Runs one statement and commits; fails the calling test with the engine's text on error.
+    bool exec(const QString &sql, const QVariantMap &params = {},
+              std::source_location where = std::source_location::current());
+    // Rows of a select; fails the calling test with the engine's text on error.
+    QList<QVariantMap> rows(const QString &sql, const QVariantMap &params = {},
+                            std::source_location where = std::source_location::current());
+    // Inserts a starter of competition prnum/section and returns its ID (-1, with the calling
+    // test failed, when the insert is refused).
     qint64 addStarter(int prnum, int section, double startnum, int kopfnr, const QString &horse,
-                      const QString &rider, const QString &club = {}, const QString &nation = {});
+                      const QString &rider, const QString &club = {}, const QString &nation = {},
+                      std::source_location where = std::source_location::current());
 
     static QString schemaFile();
+    // The file every TestDatabase of this process is copied from, made from the schema script
+    // on first use; empty (with *error set) when the script fails.
+    static QString templateFile(QString *error = nullptr);
 
 private:
     QTemporaryDir m_dir;
