@@ -116,6 +116,11 @@ void Console::createWindows() {
                     frmPunkterechner->Panel2->show();
             });
     frmGridausehen = new TfrmGridausehen(this, frmStart);
+    // An INI file that cannot be read runs the console on its defaults and is left untouched;
+    // the timekeeper is told, as the settings of the show are not in force.
+    QString iniFehler;
+    if (!ini().readable(&iniFehler))
+        frmStart->statusBar()->showMessage(iniFehler);
 
     // The dressage window follows the current starter and sends through the display sender.
     frmDressur = new TfrmDressur(this, udpSender, frmStart);

@@ -4,6 +4,7 @@
 #include "common/GermanTranslation.h"
 #include "common/Home.h"
 #include "common/IniFile.h"
+#include "common/Logging.h"
 #include "console/competition/TfrmStart.h"
 
 #include <QApplication>
@@ -71,6 +72,8 @@ int main(int argc, char *argv[]) {
     home::set(home::fromArguments(args, QApplication::applicationDirPath()));
 
     Console console(home::dir(), SteadyClock::instance());
+    // A problem at a show can be traced afterwards: the INI file can switch logging on.
+    logging::applyIniRules(console.ini());
     console.createWindows();
     console.frmStart->show();
     return app.exec();

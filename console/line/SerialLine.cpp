@@ -1,5 +1,7 @@
 #include "SerialLine.h"
 
+#include "common/Logging.h"
+
 #include <QFile>
 #include <QMetaObject>
 
@@ -257,6 +259,7 @@ bool SerialLine::open(const SerialLineSettings &settings) {
     auto fail = [this](int error, int fd) {
         m_errorText = QStringLiteral("Die Schnittstelle %1 kann nicht geöffnet werden: %2")
                           .arg(m_settings.device, QString::fromLocal8Bit(std::strerror(error)));
+        qCWarning(lcSerial) << m_errorText;
         if (fd >= 0)
             ::close(fd);
         return false;
@@ -466,6 +469,7 @@ void SerialLine::reportLost(Session *s, qint64 stamp) {
         return;
     SerialEvent event = makeEvent(SerialEvent::Kind::PortLost, stamp);
     event.text = lostText(s->device);
+    qCWarning(lcSerial) << event.text;
     post({event});
 }
 

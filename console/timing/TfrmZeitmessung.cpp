@@ -4,6 +4,7 @@
 #include "common/Database.h"
 #include "common/Dialogs.h"
 #include "common/KeyPreview.h"
+#include "common/Logging.h"
 #include "common/NumberText.h"
 #include "common/Win1252.h"
 #include "console/core/ConsoleBase.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -28,7 +30,10 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTime>
 #include <QTimer>
@@ -440,6 +445,7 @@ void TfrmZeitmessung::btnStartClick(ImpulsQuelle quelle, qint64 ticks) {
     else if (quelle == quelleListe)
         marker = QStringLiteral("Pulse*");
     StartProtokollieren(name, marker, startTicks);
+    qCDebug(lcTiming) << "start" << name << marker << startTicks;
 
     zustand = Laeuft;
     for (QWidget *w : {btnStartAktiv, btnStart, btnZiel, btnSpeichern})
@@ -530,6 +536,7 @@ void TfrmZeitmessung::btnZielClick(ImpulsQuelle quelle, qint64 ticks) {
 
     Timer1->stop();
     Zielauswertung();
+    qCDebug(lcTiming) << "finish" << zielTicks << edtZeit->text() << edtFehler->text();
     StopProtokollieren(QStringLiteral("Stopline"), knopf ? QStringLiteral("*.") : QStringLiteral("*"),
                        zielTicks);
     btnRueckgangig->show();
@@ -1419,4 +1426,27 @@ void TfrmZeitmessung::meldung(const QString &text) {
 void TfrmZeitmessung::punkteSetzen(float punkte, const QString &text) {
     fehlerpunkte = punkte;
     edtFehler->setText(text);
+}
+
+void TfrmZeitmessung::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    if (m_platziert || event->spontaneous())
+        return;
+    m_platziert = true;
+    // The frame the window manager puts around the window is known once the window is on the
+    // screen.
+    QTimer::singleShot(0, this, [this] {
+        QScreen *bildschirm = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (!bildschirm)
+            return;
+        const QRect frei = bildschirm->availableGeometry();
+        const QRect rahmen = frameGeometry();
+        // Before the window manager reports its frame, a title bar's height keeps the title
+        // on the screen.
+        int titel = geometry().top() - rahmen.top();
+        if (titel <= 0)
+            titel = style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4;
+        const int links = qMax(0, geometry().left() - rahmen.left());
+        move(qMax(frei.left(), frei.right() - rahmen.width() + 1) + links, frei.top() + titel);
+    });
 }

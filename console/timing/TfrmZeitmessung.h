@@ -270,6 +270,11 @@ public:
     static qint64 listenStempel(const QTableWidget *liste, int zeile);
     // ---- end of timing device input --------------------------------------------------------
 
+protected:
+    // The first time it is shown the window goes to the top right corner of the screen, where
+    // it leaves the competition list's entry panel in view.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void installTastenvorschau();
     void setFarbe(QWidget *control, const QString &colour);
@@ -285,6 +290,7 @@ private:
 
     ConsoleBase *m_console;
     QObject *m_feldbeobachter = nullptr;
+    bool m_platziert = false;
     // The countdown: the clock reading it counts from since it last ran on, and what it had
     // counted before (nanoseconds).
     qint64 m_countdownBasis = 0, m_countdownGezaehlt = 0;
