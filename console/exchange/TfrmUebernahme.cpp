@@ -28,6 +28,23 @@ QString competitionWords(int n, int a) {
     return QStringLiteral("Prüfung ") + QString::number(n) + QStringLiteral(" Abt. ") + QString::number(a);
 }
 
+// The engine refuses a character its WIN1252 columns cannot hold in English. From a TORIS file
+// that mostly means the file was read in the wrong code page: its header names another one
+// than it was written in.
+QString withCodePageHint(const QString &error, dbfcodepage::CodePage codePage) {
+    if (!error.contains(QLatin1String("Cannot transliterate character")))
+        return error;
+    const auto colon = error.indexOf(QLatin1String(": "));
+    const QString starter = colon < 0 ? QString() : error.left(colon + 2);
+    const QString engine = colon < 0 ? error : error.mid(colon + 2);
+    return starter +
+           QStringLiteral(
+               "Ein Text enthält ein Zeichen, das die Datenbank nicht speichern kann. Vermutlich ist die "
+               "Datei nicht in der Codepage %1 geschrieben, die ihr Dateikopf nennt. (Meldung der "
+               "Datenbank: %2)")
+               .arg(dbfcodepage::name(codePage), engine);
+}
+
 } // namespace
 
 TfrmUebernahme::TfrmUebernahme(ConsoleBase *console, TdmImport *dm)
@@ -43,7 +60,7 @@ TfrmUebernahme::TfrmUebernahme(ConsoleBase *console, TdmImport *dm)
     labAbtNr = named(new QLabel(QStringLiteral("0"), this), "labAbtNr");
     for (QLabel *l : {labPrfNr, labAbtNr})
         l->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    edtServer = named(new QLineEdit(QStringLiteral("127.0.0.1"), this), "edtServer");
+    edtServer = named(new QLineEdit(this), "edtServer");
     edtDatenbank = named(new QLineEdit(this), "edtDatenbank");
     btnDatenbank = named(new QPushButton(QStringLiteral("..."), this), "btnDatenbank");
     DBGrid1 = named(new QTableView(this), "DBGrid1");
@@ -144,6 +161,9 @@ void TfrmUebernahme::loadConfiguration() {
     m_console->competition().setDatabaseName(
         ini.readString(QStringLiteral("Datenbank"), QStringLiteral("FileName")));
     edtDatenbank->setText(m_console->competition().databaseName());
+    // A database chosen with "..." goes through this server; on a single machine there is
+    // none, and the embedded engine opens the file.
+    edtServer->setText(db::serverOf(m_console->competition().databaseName()));
 }
 
 bool TfrmUebernahme::saveConfiguration(QString *error) {
@@ -216,13 +236,23 @@ bool TfrmUebernahme::btnImportClick() {
     // competition as it was.
     QString error;
     QList<toris::StarterRecord> starters;
-    if (!toris::readStarters(torisPath(edtPrfwahl->text()), &starters, &error)) {
+    dbfcodepage::CodePage codePage = dbfcodepage::CodePage::Windows1252;
+    if (!toris::readStarters(torisPath(edtPrfwahl->text()), &starters, &error, &codePage)) {
         fehler(QStringLiteral("Die Prüfung wurde nicht eingelesen. ") + error);
         return false;
     }
+    // An import without starters only deletes: a file exported too early, or one that the
+    // tournament software left empty, must not wipe the competition's results unasked.
+    if (starters.isEmpty() &&
+        dialogs::question(this, QStringLiteral("Achtung"),
+                          QStringLiteral("Die Datei enthält keine Starter. Alle Starter der ") +
+                              competitionWords(n, a) + QStringLiteral(" löschen?"),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return false;
     if (!importieren(starters, n, a, &error)) {
         m_dm->disconnectAll();
-        fehler(QStringLiteral("Die Prüfung wurde nicht eingelesen; die Datenbank ist unverändert. ") + error);
+        fehler(QStringLiteral("Die Prüfung wurde nicht eingelesen; die Datenbank ist unverändert. ") +
+               withCodePageHint(error, codePage));
         return false;
     }
     // The list below is read on the same connection when the database field names the same

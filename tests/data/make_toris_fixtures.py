@@ -124,6 +124,13 @@ def main():
         row("14", "", "2", "99999", READY, "Zu große Kopfnummer"),
     ])
 
+    # Windows-1252 bytes under a header that names DOS 850: read as 850, the "Ä" (0xC4) of the
+    # club is a box-drawing character that the database cannot store.
+    write("P15V8.DBF", NUMERIC, "cp1252", [
+        row("15", "", "1", "0001", READY, "Fleur", "Maier", "RV Birkenhof", "GER"),
+        row("15", "", "2", "0002", READY, "Kalimero", "Huber", "RFV Ährental", "AUT"),
+    ], driver=0x02)
+
 
 if __name__ == "__main__":
     main()

@@ -86,13 +86,30 @@ QStringList kinds() {
     return out;
 }
 
+// P06V8.DBF with a header that counts `records` records; with `cut` the file ends after them.
+QByteArray withRecordCount(quint32 records, bool cut) {
+    QByteArray bytes = bytesOf(dataFile(QStringLiteral("P06V8.DBF")));
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = char((records >> (8 * i)) & 0xFF);
+    if (cut) {
+        auto u16 = [&](int at) {
+            return int(static_cast<unsigned char>(bytes[at])) | int(static_cast<unsigned char>(bytes[at + 1]))
+                                                                    << 8;
+        };
+        bytes = bytes.left(u16(8) + int(records) * u16(10)) + "\x1a";
+    }
+    return bytes;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 // A console whose competition selection looks at a TORIS folder of the test.
 struct ExchangeFixture : ConsoleFixture {
     QTemporaryDir toris;
-    ExchangeFixture() : ConsoleFixture(0, 0) {
-        w()->edtVerzeichnis->setText(toris.path() + u'/');
-        w()->edtServer->clear();
-    }
+    ExchangeFixture() : ConsoleFixture(0, 0) { w()->edtVerzeichnis->setText(toris.path() + u'/'); }
     TfrmUebernahme *w() const { return console->frmUebernahme; }
     TdmImport *dm() const { return console->dmImport; }
     bool import(const QString &fixture, const QString &as) {
@@ -118,6 +135,8 @@ private slots:
     void importTakesReadyRows();
     void failedImportKeepsOldRows_data();
     void failedImportKeepsOldRows();
+    void importWithoutStartersAsksFirst();
+    void serverFieldFollowsDatabaseName();
     void exportRoundTrip();
     void exportSectionAndFailure();
     void deletions();
@@ -253,6 +272,17 @@ void TestExchangeWindows::failedImportKeepsOldRows_data() {
                                    << "SBEREIT";
     QTest::newRow("row refused") << "P06V8.DBF"
                                  << "Kopf-Nr. 42";
+    // The header counts none of the nine records that follow it.
+    QTest::newRow("header counts fewer") << "P06V8.DBF, 0 counted"
+                                         << "passt nicht zu ihrem Dateikopf";
+    QTest::newRow("number beyond its column")
+        << "P14V8.DBF"
+        << "P06V8.DBF\u201C: Der Wert 99999 ist zu groß für das Feld KOPFNR (höchstens 32767). "
+           "Es wurde nichts übernommen.";
+    QTest::newRow("wrong code page")
+        << "P15V8.DBF"
+        << "Starter mit Kopf-Nr. 2: Ein Text enthält ein Zeichen, das die Datenbank nicht speichern kann. "
+           "Vermutlich ist die Datei nicht in der Codepage 850 geschrieben, die ihr Dateikopf nennt.";
 }
 
 void TestExchangeWindows::failedImportKeepsOldRows() {
@@ -266,7 +296,9 @@ void TestExchangeWindows::failedImportKeepsOldRows() {
     QVERIFY(d.exec("create exception KEIN_START 'Kopfnummer gesperrt'"));
     QVERIFY(d.exec("create trigger SPERRE for PRF before insert as begin if (new.KOPFNR = 42) then exception "
                    "KEIN_START; end"));
-    if (!fixture.isEmpty())
+    if (fixture == "P06V8.DBF, 0 counted")
+        QVERIFY(writeFile(f.toris.filePath("P06V8.DBF"), withRecordCount(0, false)));
+    else if (!fixture.isEmpty())
         QVERIFY(!copyFixture(f.toris, fixture, "P06V8.DBF").isEmpty());
     f.w()->edtPrfwahl->setText("P06V8.DBF");
     dialogs::queueAnswer(QMessageBox::Ok);
@@ -275,6 +307,60 @@ void TestExchangeWindows::failedImportKeepsOldRows() {
     QVERIFY2(dialogs::shown().last().text.contains(expected), qPrintable(dialogs::shown().last().text));
     QCOMPARE(keys(d), QStringList{"6/0/999"});
     QCOMPARE(f.row(old)["FEHLER1UMLAUF"].toDouble(), 4.0);
+}
+
+void TestExchangeWindows::importWithoutStartersAsksFirst() {
+    ExchangeFixture f;
+    TestDatabase &d = f.database;
+    const qint64 old = d.addStarter(6, 0, 1, 999, "Alt", "Vorher");
+    QVERIFY(d.exec("update PRF set FEHLER1UMLAUF = 4, ZEIT1UMLAUF = 70 where ID = :id", {{"id", old}}));
+    // A table with its fields and no record.
+    QVERIFY(writeFile(f.toris.filePath("P06V8.DBF"), withRecordCount(0, true)));
+    f.w()->edtPrfwahl->setText("P06V8.DBF");
+    const QString asked =
+        QStringLiteral("Die Datei enthält keine Starter. Alle Starter der Prüfung 6 Abt. 0 löschen?");
+
+    // Return at the question keeps everything.
+    dialogs::queueAnswer(QMessageBox::Ok);
+    QVERIFY(!f.w()->btnImportClick());
+    QCOMPARE(kinds(), (QStringList{"question", "question"}));
+    QCOMPARE(dialogs::shown().last().text, asked);
+    QCOMPARE(dialogs::shown().last().title, QStringLiteral("Achtung"));
+    QCOMPARE(keys(d), QStringList{"6/0/999"});
+    QCOMPARE(f.row(old)["FEHLER1UMLAUF"].toDouble(), 4.0);
+
+    // Yes empties the competition, as the timekeeper asked.
+    dialogs::clear();
+    dialogs::queueAnswer(QMessageBox::Ok);
+    dialogs::queueAnswer(QMessageBox::Yes);
+    QVERIFY(f.w()->btnImportClick());
+    QVERIFY(keys(d).isEmpty());
+    QCOMPARE(dialogs::shownTexts().mid(1, 2),
+             (QStringList{asked, QStringLiteral("Prüfung 6 Abt. 0 übernommen!")}));
+}
+
+void TestExchangeWindows::serverFieldFollowsDatabaseName() {
+    ExchangeFixture f;
+    TfrmUebernahme *w = f.w();
+    // One machine: the embedded engine opens the file, no server is preset.
+    QCOMPARE(w->edtServer->text(), QString());
+    QCOMPARE(w->edtDatenbank->text(), f.database.path());
+
+    IniFile ini(f.home.filePath("parcoura.ini"));
+    QVERIFY(ini.writeString("Datenbank", "FileName", "localhost/3057:/srv/firebird/show.fdb"));
+    w->loadConfiguration();
+    QCOMPARE(w->edtServer->text(), QStringLiteral("localhost/3057"));
+    QVERIFY(ini.writeString("Datenbank", "FileName", "C:\\Parcoura\\exe\\TEST.FDB"));
+    w->loadConfiguration();
+    QCOMPARE(w->edtServer->text(), QString());
+
+    // A database chosen with "..." on one machine is opened as the file itself.
+    QVERIFY(ini.writeString("Datenbank", "FileName", f.database.path()));
+    w->loadConfiguration();
+    dialogs::queueFileName(f.database.path());
+    QVERIFY(w->btnDatenbankClick());
+    QCOMPARE(f.console->competition().databaseName(), f.database.path());
+    QVERIFY(f.dm()->connected());
 }
 
 void TestExchangeWindows::exportRoundTrip() {
