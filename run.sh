@@ -3,10 +3,13 @@
 #   ./run.sh         installs what is missing, builds, creates the demo home, starts the console
 #                    and the speaker's display side by side
 #   ./run.sh test    installs what is missing, builds, runs every test
+#   ./run.sh test-sanitized   the same in a second tree built with AddressSanitizer and
+#                    UndefinedBehaviorSanitizer; any finding, and any leak, fails the run
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
 BUILD=${PARCOURA_BUILD:-$ROOT/build}
+SANITIZED_BUILD=${PARCOURA_SANITIZED_BUILD:-$ROOT/build-asan}
 DEMO_HOME=${PARCOURA_HOME:-$ROOT/demo-home}
 
 PACKAGES=(
@@ -14,10 +17,10 @@ PACKAGES=(
   qt6-base-dev libgl-dev qt6-serialport-dev qt6-multimedia-dev libqt6multimedia6
   libqt6sql6-ibase libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-utils
   firebird3.0-server
-  libshp-dev python3 python3-dbf fonts-liberation locales poppler-utils
+  libshp-dev python3 python3-dbf fonts-liberation locales poppler-utils qt6-translations-l10n
 )
 # The tests read the live result page in a real browser.
-if [ "${1:-}" = test ]; then PACKAGES+=(chromium); fi
+case "${1:-}" in test | test-sanitized) PACKAGES+=(chromium) ;; esac
 
 install_missing() {
   local missing=()
@@ -37,6 +40,26 @@ build() {
   cmake --build "$BUILD" -j"$(nproc)"
 }
 
+# Undefined behaviour stops the program at once, like a memory error, so that no test can pass
+# over it. -O1 with line tables keeps the tree quick to build and the reports readable; the
+# compiler's warnings are the normal tree's business (the sanitizers make it warn falsely).
+build_sanitized() {
+  local sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+  cmake -G Ninja -S "$ROOT" -B "$SANITIZED_BUILD" -DCMAKE_BUILD_TYPE= -DPARCOURA_WERROR=OFF \
+    -DCMAKE_CXX_FLAGS="-O1 -g1 $sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
+    -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" >/dev/null
+  cmake --build "$SANITIZED_BUILD" -j"$(nproc)"
+}
+
+test_sanitized() {
+  cd "$SANITIZED_BUILD"
+  # Leaks are fatal; the suppressions name only leaks inside libraries of other projects.
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0 \
+    LSAN_OPTIONS="suppressions=$ROOT/.ci/lsan-suppressions.txt:print_suppressions=0" \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 1800
+}
+
 demo_home() {
   mkdir -p "$DEMO_HOME"
   # Layout files and help texts: shipped ones are copied, the timekeeper's own are kept.
@@ -45,13 +68,18 @@ demo_home() {
 }
 
 install_missing
-build
 case "${1:-}" in
   test)
+    build
     cd "$BUILD"
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600
     ;;
+  test-sanitized)
+    build_sanitized
+    test_sanitized
+    ;;
   "")
+    build
     demo_home
     # Both on the demo database; the demo's INI files send and listen on 127.0.0.1 only.
     "$BUILD/display/vistrel" --home "$DEMO_HOME" &
@@ -59,7 +87,7 @@ case "${1:-}" in
     wait
     ;;
   *)
-    echo "Aufruf: ./run.sh [test]" >&2
+    echo "Aufruf: ./run.sh [test | test-sanitized]" >&2
     exit 2
     ;;
 esac
