@@ -20,7 +20,7 @@ PACKAGES=(
   libshp-dev python3 python3-dbf fonts-liberation locales poppler-utils qt6-translations-l10n
 )
 # The tests read the live result page in a real browser.
-case "${1:-}" in test | test-sanitized) PACKAGES+=(chromium) ;; esac
+case "${1:-}" in test | test-sanitized) PACKAGES+=(chromium lame) ;; esac
 
 install_missing() {
   local missing=()
