@@ -2,7 +2,11 @@
 
 #include "common/NumberText.h"
 
+#include <QHash>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 ListModel::ListModel(QList<Column> columns, QObject *parent)
@@ -15,10 +19,88 @@ int ListModel::column(const QString &field) const {
     return -1;
 }
 
+namespace {
+
+QVector<QStringList> textsOf(const QVector<QVector<QVariant>> &rows) {
+    QVector<QStringList> texts;
+    texts.reserve(rows.size());
+    for (const QVector<QVariant> &row : rows) {
+        QStringList line;
+        line.reserve(row.size());
+        for (const QVariant &value : row)
+            line << numtext::fieldText(value);
+        texts << line;
+    }
+    return texts;
+}
+
+// Draws a cell as the display's grids show it, background, text clipped to the cell, without
+// the style's item machinery, and with each text laid out once: a read of the lists repaints
+// hundreds of cells on the thread that also shows the running time, and most of their texts
+// (names, horses) are the same as at the last read.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette &palette = option.palette;
+        const QColor background = selected ? palette.color(QPalette::Highlight)
+                                  : (option.features & QStyleOptionViewItem::Alternate)
+                                      ? palette.color(QPalette::AlternateBase)
+                                      : palette.color(QPalette::Base);
+        painter->fillRect(option.rect, background);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            return;
+        auto found = m_layouts.constFind(text);
+        if (found == m_layouts.cend()) {
+            if (m_layouts.size() > 4096)
+                m_layouts.clear();
+            QStaticText layout(text);
+            layout.setTextFormat(Qt::PlainText);
+            layout.prepare(QTransform(), option.font);
+            found = m_layouts.insert(text, layout);
+        }
+        const QRect cell = option.rect.adjusted(2, 0, -2, 0);
+        const int top = cell.top() + (cell.height() - option.fontMetrics.height()) / 2;
+        painter->save();
+        painter->setClipRect(cell);
+        painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setFont(option.font);
+        painter->drawStaticText(cell.left(), top, *found);
+        painter->restore();
+    }
+
+private:
+    mutable QHash<QString, QStaticText> m_layouts;
+};
+
+} // namespace
+
 void ListModel::setRows(QVector<QVector<QVariant>> rows) {
-    beginResetModel();
+    // Most reads change a row or two, or nothing (the event comes for every change of PRF):
+    // only what changed is redrawn, and the grid keeps its scroll position.
+    if (rows.size() != m_rows.size()) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        m_texts = textsOf(m_rows);
+        endResetModel();
+        return;
+    }
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i] != m_rows[i]) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
     m_rows = std::move(rows);
-    endResetModel();
+    if (first >= 0)
+        m_texts = textsOf(m_rows);
+    if (first >= 0)
+        emit dataChanged(index(int(first), 0), index(int(last), columnCount() - 1), {Qt::DisplayRole});
 }
 
 QVariant ListModel::value(int row, const QString &field) const {
@@ -37,9 +119,9 @@ int ListModel::columnCount(const QModelIndex &parent) const {
 }
 
 QVariant ListModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || role != Qt::DisplayRole)
+    if (!index.isValid() || role != Qt::DisplayRole || index.row() >= m_texts.size())
         return {};
-    return numtext::fieldText(m_rows.value(index.row()).value(index.column()));
+    return m_texts[index.row()].value(index.column());
 }
 
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -57,6 +139,7 @@ Qt::ItemFlags ListModel::flags(const QModelIndex &index) const {
 void ListModel::setUpGrid(QTableView *grid, ListModel *model, const QFont &font, int rowHeight,
                           const QColor &base, const QColor &alternate) {
     grid->setModel(model);
+    grid->setItemDelegate(new GridDelegate(grid));
     grid->setFont(font);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setFocusPolicy(Qt::NoFocus);

@@ -40,4 +40,6 @@ public:
 private:
     QList<Column> m_columns;
     QVector<QVector<QVariant>> m_rows;
+    // The cells' texts, made once per read rather than at every paint.
+    QVector<QStringList> m_texts;
 };

@@ -402,13 +402,28 @@ void TfrmAnzeige::listenUebernehmen(const speaker::Lists &lists) {
             {row.startnum, row.kopfnr ? QVariant(*row.kopfnr) : QVariant(), row.pfnam, row.name, row.summe});
     IBQuery2->setRows(std::move(start));
     Label4->setText(speaker::startListTitle(int(lists.startList.size())));
-    QVector<QVector<QVariant>> ranking;
-    ranking.reserve(lists.ranking.size());
+    m_rangliste.clear();
+    m_rangliste.reserve(lists.ranking.size());
     for (const livepage::RankingRow &row : lists.ranking)
-        ranking.append({row.rang ? QVariant(*row.rang) : QVariant(),
-                        row.kopfnr ? QVariant(*row.kopfnr) : QVariant(), row.pfnam, row.name, row.summe});
-    IBQuery1->setRows(std::move(ranking));
+        m_rangliste.append({row.rang ? QVariant(*row.rang) : QVariant(),
+                            row.kopfnr ? QVariant(*row.kopfnr) : QVariant(), row.pfnam, row.name, row.summe});
     standAnzeigen();
+    // The start list is drawn now and the ranking in the next turn of the event loop: a
+    // datagram that arrives meanwhile waits for one grid at most, never for both.
+    if (SMDBGrid2->isVisible())
+        SMDBGrid2->viewport()->repaint();
+    if (!m_ranglisteFolgt) {
+        m_ranglisteFolgt = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_ranglisteFolgt = false;
+                IBQuery1->setRows(std::move(m_rangliste));
+                m_rangliste.clear();
+                emit listenAngezeigt();
+            },
+            Qt::QueuedConnection);
+    }
 
     if (m_vistrel->frmPfad->mannschaftspringen() && m_vistrel->frmMannschaft) {
         TfrmMannschaft *team = m_vistrel->frmMannschaft;

@@ -65,6 +65,10 @@ public:
     // When the lists were read; invalid before the first read.
     QDateTime stand() const { return m_listen.readAt; }
 
+signals:
+    // Both lists of a read are in their grids.
+    void listenAngezeigt();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -92,5 +96,8 @@ private:
     int m_startRequest = 0;
     int m_okRequest = 0;
     QDateTime m_verlorenSeit;
+    // The ranking of the last read, on its way to its grid.
+    QVector<QVector<QVariant>> m_rangliste;
+    bool m_ranglisteFolgt = false;
     QString m_verlorenWeil;
 };

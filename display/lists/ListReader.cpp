@@ -112,7 +112,9 @@ void ListReader::readNow() {
         lose(error);
         return;
     }
-    // The page is written here, so neither the read nor the file holds up the windows.
+    emit listsRead(lists);
+    // The page is written here, after the windows have their lists, so neither the read nor
+    // the file holds up the display.
     if (m_options.internetLive && !m_options.verzeichnis.trimmed().isEmpty()) {
         const livepage::WriteResult page = livepage::write(m_options.verzeichnis, lists.ranking);
         if (page.written)
@@ -120,7 +122,6 @@ void ListReader::readNow() {
         else
             emit pageFailed(page.error);
     }
-    emit listsRead(lists);
 }
 
 void ListReader::readTeams() {

@@ -193,11 +193,13 @@ void TestVistrel::listsFollowAnotherProcess() {
     QCOMPARE(anzeige->Label7->text(), QStringLiteral("Last Rider: 12 Cörmac Jürgen Schäfer 4 / 63.25 R: 2"));
     QVERIFY(anzeige->labStand->text().startsWith(QStringLiteral("Listen vom Stand ")));
 
-    // The same read wrote the live page, in the ranking's order.
-    QFile page(QDir(web.path()).filePath(QStringLiteral("030l.htm")));
-    QVERIFY(page.open(QIODevice::ReadOnly));
-    const QString text = win1252::decode(page.readAll());
-    QCOMPARE(text.count(QStringLiteral("<table class='Block")), 4);
+    // The same read writes the live page, right after the lists, in the ranking's order.
+    const auto pageText = [&web] {
+        QFile page(QDir(web.path()).filePath(QStringLiteral("030l.htm")));
+        return page.open(QIODevice::ReadOnly) ? win1252::decode(page.readAll()) : QString();
+    };
+    QTRY_COMPARE(pageText().count(QStringLiteral("<table class='Block")), 4);
+    const QString text = pageText();
     QVERIFY(text.indexOf(QStringLiteral("Jürgen Schäfer")) < text.indexOf(QStringLiteral("Anna Böhm")));
     QVERIFY(text.contains(QStringLiteral("Ludger B &amp; Co")));
 }
