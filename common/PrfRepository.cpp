@@ -118,11 +118,14 @@ bool fitsColumn(const QString &column, double value, const QString &fieldName, Q
 
 namespace {
 
+// CHAR columns come back padded (ERGVISUMME with some hundred blanks under UTF8): cut once.
 QVariant trimmed(QVariant v) {
     if (v.typeId() == QMetaType::QString && !v.isNull()) {
         QString s = v.toString();
-        while (s.endsWith(u' '))
-            s.chop(1);
+        qsizetype n = s.size();
+        while (n > 0 && s.at(n - 1) == u' ')
+            --n;
+        s.truncate(n);
         v = s;
     }
     return v;
