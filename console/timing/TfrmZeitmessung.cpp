@@ -607,7 +607,8 @@ void TfrmZeitmessung::ergebnisSchreiben() {
             Zielauswertung();
             zielUeberTaste = false;
         }
-        QApplication::processEvents();
+        // No pending events are handled here: a line impulse or a timer must not run halfway
+        // through a finish. The dialog paints the window behind it itself.
         m_console->wertnoteEingeben(nullptr);
         if (rangAnzeigen)
             schluessel = schluesselBilden();
@@ -1019,8 +1020,9 @@ bool TfrmZeitmessung::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         btnSucheClick();
         return false;
     case Qt::Key_T: {
+        // The reading of the key press is the finish; events still pending (an impulse, the
+        // running time's refresh) come after the finish, not inside it.
         const qint64 reading = m_console->clock().nowNs();
-        QApplication::processEvents();
         btnZielClick(quelleTaste, reading);
         return true;
     }
@@ -1299,7 +1301,6 @@ void TfrmZeitmessung::btn2tePhaseClick() {
         ersterUmlaufFehler = numtext::toDouble(
             numtext::fieldText(m_console->starter().value(QStringLiteral("FEHLER1UMLAUF"))), 0);
         const QString vorgabe = numtext::general(ersterUmlaufFehler);
-        QApplication::processEvents();
         m_console->wertnoteEingeben(&vorgabe);
         setFarbe(btn2tePhase, QStringLiteral("face"));
         setFarbe(btnStartAktiv, QStringLiteral("blue"));
