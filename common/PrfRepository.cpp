@@ -144,6 +144,17 @@ bool fail(QString *error, const QString &text) {
     return false;
 }
 
+// Runs a statement in its own committed transaction; the engine's text on failure.
+bool execute(db::Statement &st, QString *error) {
+    QString failure;
+    return st.exec(&failure) || fail(error, failure);
+}
+
+bool selectRows(db::Statement &st, QList<QVariantMap> *rows, QString *error) {
+    QString failure;
+    return st.select(rows, &failure) || fail(error, failure);
+}
+
 bool checkColumn(const QString &column, QString *error) {
     if (prf::isColumn(column))
         return true;
@@ -243,9 +254,8 @@ bool PrfRepository::rank(int prnum, int abteilung, qint64 id, std::optional<int>
         .add(QStringLiteral("where ID = :ID"));
     st.set(QStringLiteral("ID"), id);
     QList<QVariantMap> rows;
-    QString failure;
-    if (!st.select(&rows, &failure))
-        return fail(error, failure);
+    if (!selectRows(st, &rows, error))
+        return false;
     for (const QVariantMap &row : rows)
         if (row.value(QStringLiteral("ID")).toLongLong() == id)
             *rank = row.value(QStringLiteral("RANG")).toInt();
@@ -257,9 +267,8 @@ bool PrfRepository::competitions(QList<std::pair<QVariant, QVariant>> *out, QStr
     db::Statement st(m_db);
     st.add(QStringLiteral("select DISTINCT PRNUM, ABTEILUNG from PRF order by PRNUM, ABTEILUNG"));
     QList<QVariantMap> rows;
-    QString failure;
-    if (!st.select(&rows, &failure))
-        return fail(error, failure);
+    if (!selectRows(st, &rows, error))
+        return false;
     for (const QVariantMap &row : std::as_const(rows))
         out->append({row.value(QStringLiteral("PRNUM")), row.value(QStringLiteral("ABTEILUNG"))});
     return true;
@@ -452,10 +461,7 @@ bool PrfRepository::insertStarter(const prf::Starter &s, QString *error) {
         if (s.mannschaftsplatz)
             st.set(QStringLiteral("MANNSCHAFTSPLATZ"), *s.mannschaftsplatz);
     }
-    QString failure;
-    if (!st.exec(&failure))
-        return fail(error, failure);
-    return true;
+    return execute(st, error);
 }
 
 bool PrfRepository::updateStarter(qint64 id, const prf::Starter &s, QString *error) {
@@ -480,10 +486,7 @@ bool PrfRepository::updateStarter(qint64 id, const prf::Starter &s, QString *err
         .set(QStringLiteral("PRNUM"), s.prnum)
         .set(QStringLiteral("Abteilung"), s.abteilung)
         .set(QStringLiteral("OLD_ID"), id);
-    QString failure;
-    if (!st.exec(&failure))
-        return fail(error, failure);
-    return true;
+    return execute(st, error);
 }
 
 bool PrfRepository::deleteStarter(int prnum, int abteilung, int kopfnr, QString *error) {
@@ -493,19 +496,13 @@ bool PrfRepository::deleteStarter(int prnum, int abteilung, int kopfnr, QString 
     st.set(QStringLiteral("PRNUM"), prnum)
         .set(QStringLiteral("ABTEILUNG"), abteilung)
         .set(QStringLiteral("KOPFNUM"), kopfnr);
-    QString failure;
-    if (!st.exec(&failure))
-        return fail(error, failure);
-    return true;
+    return execute(st, error);
 }
 
 bool PrfRepository::teamRanking(QList<QVariantMap> *rows, QString *error) {
     db::Statement st(m_db);
     st.add(QStringLiteral("select * from rang_mannschaft")).add(QStringLiteral("order by 5 desc,3,4"));
-    QString failure;
-    if (!st.select(rows, &failure))
-        return fail(error, failure);
-    return true;
+    return selectRows(st, rows, error);
 }
 
 bool PrfRepository::teamRiders(const QVariant &teamNumber, QList<QVariantMap> *rows, QString *error) {
@@ -513,10 +510,7 @@ bool PrfRepository::teamRiders(const QVariant &teamNumber, QList<QVariantMap> *r
     st.add(QStringLiteral("select KOPFNR, PFNAM, NAME, SUMME from PRF where MANNSCHAFTNUMMER = :nr"))
         .add(QStringLiteral(" order by MANNSCHAFTNUMMER"));
     st.set(QStringLiteral("nr"), teamNumber);
-    QString failure;
-    if (!st.select(rows, &failure))
-        return fail(error, failure);
-    return true;
+    return selectRows(st, rows, error);
 }
 
 bool PrfRepository::replaceCompetition(int prnum, int abteilung, const QList<QVariantMap> &rows,
@@ -591,10 +585,7 @@ bool PrfRepository::exportRows(int prnum, int abteilung, QList<QVariantMap> *row
         .add(QStringLiteral(" AUSGRUND,"))
         .add(QStringLiteral(" ERGVISUMME from PRF where  PRNUM = ") + QString::number(prnum))
         .add(QStringLiteral(" and ABTEILUNG = ") + QString::number(abteilung));
-    QString failure;
-    if (!select.select(rows, &failure))
-        return fail(error, failure);
-    return true;
+    return selectRows(select, rows, error);
 }
 
 bool PrfRepository::deleteCompetition(int prnum, int abteilung, QString *error) {
@@ -602,19 +593,13 @@ bool PrfRepository::deleteCompetition(int prnum, int abteilung, QString *error) 
     st.add(QStringLiteral("delete from PRF where "))
         .add(QStringLiteral(" PRNUM = ") + QString::number(prnum))
         .add(QStringLiteral(" and ABTEILUNG = ") + QString::number(abteilung));
-    QString failure;
-    if (!st.exec(&failure))
-        return fail(error, failure);
-    return true;
+    return execute(st, error);
 }
 
 bool PrfRepository::deleteAll(QString *error) {
     db::Statement st(m_db);
     st.add(QStringLiteral("delete  from PRF "));
-    QString failure;
-    if (!st.exec(&failure))
-        return fail(error, failure);
-    return true;
+    return execute(st, error);
 }
 
 bool PrfRepository::setDisplayedCompetition(int prnum, int abteilung, bool mannschaft, QString *error) {
