@@ -5,7 +5,11 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
+#include <QPointer>
+#include <QTimer>
 #include <QFileDialog>
 #include <QList>
 #include <deque>
@@ -25,6 +29,7 @@ struct State {
     std::deque<std::function<int(QDialog *)>> dialogHandlers;
     std::deque<QString> fileNames;
     QList<dialogs::Shown> shown;
+    int pending = 0; // scripted answers of the forms that do not wait, not yet handed on
 };
 
 State &state() {
@@ -108,6 +113,100 @@ int exec(QDialog *dialog) {
         return handler(dialog);
     }
     return dialog->exec();
+}
+
+namespace {
+
+// Hands a scripted answer on from the event loop.
+void later(QObject *context, std::function<void()> f) {
+    ++state().pending;
+    QTimer::singleShot(0, context, [f = std::move(f)] {
+        --state().pending;
+        f();
+    });
+}
+
+} // namespace
+
+void errorOpen(QWidget *parent, const QString &title, const QString &text) {
+    auto &s = state();
+    s.shown.append({QStringLiteral("error"), title, text});
+    if (s.scripted)
+        return;
+    auto *box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    prepare(box);
+    box->show();
+}
+
+void ask(QWidget *parent, const QString &title, const QString &text,
+         std::function<void(QMessageBox::StandardButton)> then, QMessageBox::StandardButtons buttons,
+         QMessageBox::StandardButton defaultButton) {
+    auto &s = state();
+    s.shown.append({QStringLiteral("question"), title, text});
+    if (s.scripted) {
+        QMessageBox::StandardButton answer = defaultButton;
+        if (!s.answers.empty()) {
+            answer = s.answers.front();
+            s.answers.pop_front();
+        }
+        later(parent ? static_cast<QObject *>(parent) : QCoreApplication::instance(),
+              [then = std::move(then), answer] { then(answer); });
+        return;
+    }
+    auto *box = new QMessageBox(QMessageBox::Question, title, text, buttons, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setDefaultButton(defaultButton);
+    // Closing the box by its frame or Escape answers with the default button.
+    box->setEscapeButton(box->button(defaultButton));
+    QObject::connect(box, &QMessageBox::finished, box, [box, then = std::move(then), defaultButton] {
+        QAbstractButton *clicked = box->clickedButton();
+        const auto answer = clicked ? box->standardButton(clicked) : defaultButton;
+        then(answer == QMessageBox::NoButton ? defaultButton : answer);
+    });
+    prepare(box);
+    box->show();
+}
+
+void open(QDialog *dialog) {
+    prepare(dialog);
+    auto &s = state();
+    s.shown.append({QStringLiteral("dialog"), dialog->windowTitle(), dialog->objectName()});
+    if (s.scripted) {
+        std::function<int(QDialog *)> handler;
+        if (!s.dialogHandlers.empty()) {
+            handler = std::move(s.dialogHandlers.front());
+            s.dialogHandlers.pop_front();
+        }
+        QPointer<QDialog> guard(dialog);
+        later(dialog, [guard, handler = std::move(handler)] {
+            if (!guard)
+                return;
+            // A handler that presses a button finishes the dialog itself; else its code does.
+            bool finished = false;
+            const auto c = QObject::connect(guard, &QDialog::finished, guard, [&finished] { finished = true; });
+            const int code = handler ? handler(guard) : int(QDialog::Rejected);
+            if (guard) {
+                QObject::disconnect(c);
+                if (!finished)
+                    guard->done(code);
+            }
+        });
+        return;
+    }
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+bool settle(int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (state().pending > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return state().pending == 0;
 }
 
 namespace {

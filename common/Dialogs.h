@@ -23,6 +23,19 @@ QMessageBox::StandardButton question(QWidget *parent, const QString &title, cons
                                      QMessageBox::StandardButton defaultButton = QMessageBox::No);
 // Shows a dialog modally and returns its result code.
 int exec(QDialog *dialog);
+
+// The forms that do not wait, for paths that a serial event, a datagram or a timer can enter:
+// the box or dialog comes up and takes the user's input alone (application modal), the caller's
+// path ends at once, and the answer continues it when it comes.
+// An error box with one OK button.
+void errorOpen(QWidget *parent, const QString &title, const QString &text);
+// A question; then runs with the button pressed (the default button when the box is closed).
+void ask(QWidget *parent, const QString &title, const QString &text,
+         std::function<void(QMessageBox::StandardButton)> then,
+         QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+         QMessageBox::StandardButton defaultButton = QMessageBox::No);
+// Shows a dialog; its finished() signal carries the answer.
+void open(QDialog *dialog);
 // File choosers; the empty text when cancelled. With existingOnly false the open dialog also
 // takes the name of a file that does not exist yet.
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
@@ -37,7 +50,10 @@ void prepare(QWidget *dialog);
 // ---- for tests -------------------------------------------------------------------------
 // Scripted mode: nothing is shown. Questions take the queued answers (in order; with none
 // queued the default button), modal dialogs run the queued handlers (with none queued they
-// return QDialog::Rejected at once). Every message and question is recorded.
+// return QDialog::Rejected at once). Every message and question is recorded. The forms that do
+// not wait take their answer the same way, but hand it on from the event loop, after the
+// caller's path has ended, as a real answer would come; settle() runs the event loop until
+// every such answer has been handed on.
 struct Shown {
     QString kind; // "information", "warning", "error", "question", "dialog", "file"
     QString title;
@@ -51,6 +67,7 @@ void queueDialog(std::function<int(QDialog *)> handler);
 // none queued a chooser is cancelled.
 void queueFileName(const QString &path);
 QList<Shown> shown();
+bool settle(int timeoutMs = 5000);
 QStringList shownTexts();
 void clear();
 

@@ -46,18 +46,17 @@ void zeigen(QWidget *window) {
 
 } // namespace
 
-// The points calculator counts the round's faults in the timing window.
+// The points calculator counts the round's faults.
 class PunkteRunde : public PointsRound {
 public:
-    PunkteRunde(ConsoleBase *console, TfrmZeitmessung *zeitmessung) : m_console(console), m_w(zeitmessung) {}
-    int refusals() const override { return m_w->verweigerungen; }
-    float timeFaults() const override { return m_w->zeitfehler; }
+    explicit PunkteRunde(ConsoleBase *console) : m_console(console) {}
+    int refusals() const override { return m_console->round().verweigerungen(); }
+    float timeFaults() const override { return m_console->round().zeitfehler(); }
     QString pointsPerRefusal() const override { return m_console->timingSettings().verweigernText; }
-    void setFaults(float faults, const QString &text) override { m_w->punkteSetzen(faults, text); }
+    void setFaults(float faults, const QString &text) override { m_console->round().punkteSetzen(faults, text); }
 
 private:
     ConsoleBase *m_console;
-    TfrmZeitmessung *m_w;
 };
 
 Console::Console(const QString &homeDir, Clock &clock) : ConsoleBase(homeDir, clock) {}
@@ -136,7 +135,7 @@ void Console::createWindows() {
             frmStart->statusBar()->showMessage(text);
     });
 
-    m_punkteRunde = new PunkteRunde(this, frmZeitmessung);
+    m_punkteRunde = new PunkteRunde(this);
     frmPunkterechner->setRound(m_punkteRunde);
     connect(frmPunkterechner, &TfrmPunkterechner::startAktivieren, frmZeitmessung,
             &TfrmZeitmessung::btnStartAktivClick);
@@ -297,12 +296,15 @@ void Console::mannschaftZeigen() {
         zeigen(frmMannschaft);
 }
 
-void Console::wertnoteEingeben(const QString *vorgabe) {
+bool Console::wertnoteEingeben(const QString *vorgabe) {
     if (!frmWertnote_eingeben)
-        return;
+        return false;
     if (vorgabe)
         frmWertnote_eingeben->edtWN->setText(*vorgabe);
-    dialogs::exec(frmWertnote_eingeben);
+    // Not waited for: a finish that asks for the mark goes on when the dialog is closed.
+    if (!frmWertnote_eingeben->isVisible())
+        dialogs::open(frmWertnote_eingeben);
+    return true;
 }
 
 bool Console::wertnoteSichtbar() const {
@@ -380,7 +382,7 @@ void Console::roboTorisSchreiben() {
     felder.fault = entry().fehler();
     felder.time = entry().zeit();
     felder.status = entry().ausgrund();
-    felder.inSecondPhase = frmZeitmessung && frmZeitmessung->phase == 2;
+    felder.inSecondPhase = round().phase() == 2;
     felder.fault2 = entry().fehler2();
     felder.time2 = entry().zeit2();
     felder.status2 = entry().ausgrund2();

@@ -53,7 +53,7 @@ public:
     void stechenEinstellen() override;
     void gridausehenZeigen() override;
     void mannschaftZeigen() override;
-    void wertnoteEingeben(const QString *vorgabe) override;
+    bool wertnoteEingeben(const QString *vorgabe) override;
     bool wertnoteSichtbar() const override;
     bool punkterechnerSichtbar() const override;
     void punkterechnerZeigen() override;

@@ -32,6 +32,7 @@ TfrmWertnote_eingeben::TfrmWertnote_eingeben(ConsoleBase *console)
     layout->addWidget(btnAbbrechen, 3, 1);
     connect(btnOK, &QPushButton::clicked, this, &TfrmWertnote_eingeben::btnOKClick);
     connect(btnAbbrechen, &QPushButton::clicked, this, &TfrmWertnote_eingeben::btnAbbrechenClick);
+    connect(this, &QDialog::finished, console, &ConsoleBase::wertnoteGeschlossen);
 }
 
 void TfrmWertnote_eingeben::showEvent(QShowEvent *event) {
@@ -45,7 +46,6 @@ void TfrmWertnote_eingeben::btnOKClick() {
     const bool siegerrunde = m_console->competition().ist(ranking::JudgingMode::WinningRound);
     if (!siegerrunde)
         m_console->entry().setFehler(mark);
-    accept();
     emit m_console->wertnoteUebernommen(mark, siegerrunde);
     edtWN->clear();
     if (cbZeittafel->isChecked()) {
@@ -53,9 +53,11 @@ void TfrmWertnote_eingeben::btnOKClick() {
         // The Kestrada scoreboard shows the mark on its time line.
         m_console->kestradaTextSenden(text);
     }
+    // Closing last: a finish waiting for the mark goes on when the dialog closes.
+    accept();
 }
 
 void TfrmWertnote_eingeben::btnAbbrechenClick() {
-    reject();
     emit m_console->wertnoteAbgebrochen();
+    reject();
 }

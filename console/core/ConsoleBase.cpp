@@ -6,7 +6,9 @@
 
 ConsoleBase::ConsoleBase(const QString &homeDir, Clock &clock)
     : m_home(QDir(homeDir).absolutePath()), m_clock(clock),
-      m_ini(std::make_unique<IniFile>(QDir(m_home).filePath(QStringLiteral("parcoura.ini")))) {}
+      m_ini(std::make_unique<IniFile>(QDir(m_home).filePath(QStringLiteral("parcoura.ini")))) {
+    m_round = new Round(*this);
+}
 
 ConsoleBase::~ConsoleBase() = default;
 

@@ -5,6 +5,7 @@
 #include "OutputHub.h"
 #include "Provisional.h"
 #include "ResultEntry.h"
+#include "Round.h"
 #include "TimingSettings.h"
 #include "common/PrfRepository.h"
 
@@ -43,6 +44,8 @@ public:
     OutputHub &hub() { return m_hub; }
     PrfRepository &repository() { return m_repository; }
     Vorlaeufig &vorlaeufig() { return m_vorlaeufig; }
+    // The round being timed.
+    Round &round() { return *m_round; }
 
     const TimingSettings &timingSettings() const { return m_timingSettings; }
     // Settings taken over at OK: the windows that show them redraw.
@@ -85,8 +88,10 @@ public:
     virtual void stechenEinstellen() = 0;
     virtual void gridausehenZeigen() = 0;
     virtual void mannschaftZeigen() = 0;
-    // The score-mark dialog, modal, with a value filled in when given.
-    virtual void wertnoteEingeben(const QString *vorgabe) = 0;
+    // The score-mark dialog, with a value filled in when given. It does not wait for the answer:
+    // false when it could not be opened, else its closing is announced (wertnoteGeschlossen),
+    // after the mark was taken over or the input cancelled.
+    virtual bool wertnoteEingeben(const QString *vorgabe) = 0;
     virtual bool wertnoteSichtbar() const = 0;
     virtual bool punkterechnerSichtbar() const = 0;
     virtual void punkterechnerZeigen() = 0;
@@ -115,6 +120,8 @@ signals:
     void wertnoteUebernommen(const QString &mark, bool siegerrunde);
     // The score-mark dialog was left without a mark: the rank is not shown.
     void wertnoteAbgebrochen();
+    // The score-mark dialog was closed, after either of the two above or without a word.
+    void wertnoteGeschlossen();
 
 protected:
     void setMainWindow(QWidget *window) { m_mainWindow = window; }
@@ -129,6 +136,7 @@ private:
     OutputHub m_hub;
     PrfRepository m_repository;
     Vorlaeufig m_vorlaeufig;
+    Round *m_round = nullptr; // a child of this object
     TimingSettings m_timingSettings;
     QString m_logFilePath;
     QWidget *m_mainWindow = nullptr;

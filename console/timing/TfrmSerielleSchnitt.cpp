@@ -196,6 +196,7 @@ void TfrmSerielleSchnitt::LeitungenOeffnen(bool captionsWithoutPort) {
     window->leitungsStatus(true, QString());
     const TimingMethod method = zeitmessmethode();
     window->zeitmessungHeuer = method == TimingMethod::TagHeuerCp540;
+    m_console->round().setGeraetZeit(window->zeitmessungHeuer);
 
     const serialports::Choice timing = timingChoice();
     window->VaComm1->close();

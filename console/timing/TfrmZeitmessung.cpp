@@ -8,6 +8,7 @@
 #include "common/NumberText.h"
 #include "common/Win1252.h"
 #include "console/core/ConsoleBase.h"
+#include "console/core/Round.h"
 #include "console/core/Schluessel.h"
 #include "console/core/TimingMath.h"
 #include "console/jingles/Musik.h"
@@ -294,24 +295,19 @@ TfrmZeitmessung::TfrmZeitmessung(ConsoleBase *console) : m_console(console) {
     connect(&m_console->starter(), &CurrentStarter::changed, this, &TfrmZeitmessung::starterAnzeigen);
     connect(&m_console->competition(), &Competition::wertungChanged, this, &TfrmZeitmessung::wertungAnzeigen);
     connect(m_console, &ConsoleBase::timingSettingsChanged, this, &TfrmZeitmessung::einstellungenAnzeigen);
-    connect(m_console, &ConsoleBase::wertnoteUebernommen, this, &TfrmZeitmessung::wertnoteUebernommen);
-    connect(m_console, &ConsoleBase::wertnoteAbgebrochen, this, [this] { rangAnzeigen = false; });
-    connect(m_console, &ConsoleBase::zeitspringenUmgerechnet, this, [this](const QString &zeit) {
-        // The converted faults are part of the time now.
-        edtZeit->setText(zeit);
-        edtFehler->setText(QStringLiteral("0"));
-        fehlerpunkte = 0;
-    });
+    rundeVerbinden();
 
     // Key preview: every key reaches FormKeyDown before the control that has the focus.
     installTastenvorschau();
 
     // Creation: as a reset, with the differences of a fresh window.
-    Zuruecksetzen();
+    round().zuruecksetzen();
     btnStartAktiv->setText(QStringLiteral("Active"));
     btnZielAktiv->setText(QStringLiteral("Active"));
     edtZeit->clear();
     edtFehler->clear();
+    round().zeitFeld(QString());
+    round().fehlerFeld(QString());
     btn2tePhase->hide();
     cb2Phase->hide();
     frequenz = Clock::frequency;
@@ -377,354 +373,158 @@ void TfrmZeitmessung::setZeitFarbe(const QString &colour) {
     edtZeit->setPalette(pal);
 }
 
-int TfrmZeitmessung::erlaubteZeitText() const {
-    return timingrules::erlaubteZeit(m_console->timingSettings(), phase);
+// ---- the view of the round ---------------------------------------------------------------------
+
+Round &TfrmZeitmessung::round() const {
+    return m_console->round();
 }
 
-float TfrmZeitmessung::ZeitfehlerBerechnen(float c) {
-    return timingrules::zeitfehler(m_console->timingSettings(), phase,
-                                   istWertung(ranking::JudgingMode::IdealTime), c);
-}
+void TfrmZeitmessung::rundeVerbinden() {
+    Round *r = &round();
+    connect(r, &Round::zeitAnzeige, edtZeit, &QLineEdit::setText);
+    connect(r, &Round::fehlerAnzeige, edtFehler, &QLineEdit::setText);
+    connect(r, &Round::zeitfehlerAnzeige, labZeitfehler, &QLineEdit::setText);
+    connect(r, &Round::strafsekundenAnzeige, labStrafsec, &QLineEdit::setText);
+    connect(r, &Round::rangAnzeige, edtRang, &QLineEdit::setText);
+    connect(r, &Round::geraetNettoAnzeige, Label36, &QLabel::setText);
+    connect(r, &Round::uhrBeschriftung, labCountdown, &QLabel::setText);
+    connect(r, &Round::zeitFarbeAnzeige, this, &TfrmZeitmessung::setZeitFarbe);
+    connect(r, &Round::verweigerungAnzeige, this, &TfrmZeitmessung::verweigerungZeigen);
+    connect(r, &Round::laufzeitAn, this, [this](bool an) {
+        if (an)
+            Timer1->start();
+        else
+            Timer1->stop();
+    });
+    connect(r, &Round::countdownWecken, this, [this](int ms) { TimerCountdown->start(ms); });
+    connect(r, &Round::countdownAus, TimerCountdown, &QTimer::stop);
+    connect(r, &Round::countdownAnzeige, this, [this](Round::CountdownKnopf knopf) {
+        btnCountdown->setVisible(knopf == Round::CountdownKnopf::Countdown);
+        btnCountdownHalt->setVisible(knopf == Round::CountdownKnopf::Halt);
+        btnCountdownWeiter->setVisible(knopf == Round::CountdownKnopf::Weiter);
+    });
+    connect(r, &Round::impuls, this, [this](bool ziel, const QString &name, const QString &marker, qint64 ticks) {
+        if (ziel)
+            StopProtokollieren(name, marker, ticks);
+        else
+            StartProtokollieren(name, marker, ticks);
+    });
 
-// ---- arming ------------------------------------------------------------------------------------
-
-void TfrmZeitmessung::btnStartAktivClick() {
-    if (!startAktiv) {
-        setFarbe(btnStartAktiv, QStringLiteral("face"));
-        btnStartAktiv->setText(QStringLiteral("Passiv"));
-        setFarbe(btnStart, QStringLiteral("blue"));
-        for (QWidget *w : {btnZiel, btnZielAktiv, btnSpeichern})
-            setFarbe(w, QStringLiteral("face"));
-        btnStart->setFocus();
-        setFarbe(PanelStart, QStringLiteral("green"));
-        startAktiv = true;
-    } else {
-        startAktiv = false;
-        setFarbe(btnStartAktiv, QStringLiteral("blue"));
-        btnStartAktiv->setText(QStringLiteral("Active"));
-        btnStartAktiv->setFocus();
-        for (QWidget *w : {btnStart, btnZiel, btnZielAktiv, btnSpeichern})
-            setFarbe(w, QStringLiteral("face"));
-        setFarbe(PanelStart, QStringLiteral("face"));
-    }
-}
-
-void TfrmZeitmessung::btnZielAktivClick() {
-    if (!zielAktiv) {
-        btnZielAktiv->setText(QStringLiteral("Passiv"));
-        setFarbe(btnZiel, QStringLiteral("blue"));
-        for (QWidget *w : {btnStartAktiv, btnStart, btnZielAktiv, btnSpeichern})
-            setFarbe(w, QStringLiteral("face"));
-        btnZiel->setFocus();
-        setFarbe(PanelStop, QStringLiteral("green"));
-        zielAktiv = true;
-    } else {
-        zielAktiv = false;
-        btnZielAktiv->setText(QStringLiteral("Active"));
-        setFarbe(btnZielAktiv, QStringLiteral("blue"));
+    // Blue marks the button to press next, green an armed side.
+    const QString face = QStringLiteral("face"), blue = QStringLiteral("blue"), green = QStringLiteral("green");
+    connect(r, &Round::startBewaffnet, this, [=, this](bool an) {
+        if (an) {
+            setFarbe(btnStartAktiv, face);
+            btnStartAktiv->setText(QStringLiteral("Passiv"));
+            setFarbe(btnStart, blue);
+            for (QWidget *w : {btnZiel, btnZielAktiv, btnSpeichern})
+                setFarbe(w, face);
+            btnStart->setFocus();
+            setFarbe(PanelStart, green);
+        } else {
+            setFarbe(btnStartAktiv, blue);
+            btnStartAktiv->setText(QStringLiteral("Active"));
+            btnStartAktiv->setFocus();
+            for (QWidget *w : {btnStart, btnZiel, btnZielAktiv, btnSpeichern})
+                setFarbe(w, face);
+            setFarbe(PanelStart, face);
+        }
+    });
+    connect(r, &Round::zielBewaffnet, this, [=, this](bool an) {
+        if (an) {
+            btnZielAktiv->setText(QStringLiteral("Passiv"));
+            setFarbe(btnZiel, blue);
+            for (QWidget *w : {btnStartAktiv, btnStart, btnZielAktiv, btnSpeichern})
+                setFarbe(w, face);
+            btnZiel->setFocus();
+            setFarbe(PanelStop, green);
+        } else {
+            btnZielAktiv->setText(QStringLiteral("Active"));
+            setFarbe(btnZielAktiv, blue);
+            btnZielAktiv->setFocus();
+            for (QWidget *w : {btnStartAktiv, btnStart, btnZiel, btnSpeichern})
+                setFarbe(w, face);
+            setFarbe(PanelStop, face);
+        }
+    });
+    connect(r, &Round::gestartet, this, &TfrmZeitmessung::gestartetZeigen);
+    connect(r, &Round::ausgewertet, this, [=, this](bool neuBewaffnen) {
+        if (!neuBewaffnen)
+            return;
+        setFarbe(btnZiel, face);
+        setFarbe(btnSpeichern, blue);
+        btnSpeichern->setFocus();
+        setFarbe(PanelStop, face);
+        btnZielAktiv->setText(QStringLiteral("Aktivieren"));
+    });
+    connect(r, &Round::imZiel, this, [=, this] {
+        btnRueckgangig->show();
+        for (QWidget *w : {btnStartAktiv, btnStart, btnZiel, btnZielAktiv})
+            setFarbe(w, face);
+    });
+    connect(r, &Round::zweitePhaseBereit, this, [=, this] {
+        setFarbe(btnSpeichern, face);
+        btn2tePhase->show();
+        setFarbe(btn2tePhase, blue);
+        btn2tePhase->setFocus();
+        for (QWidget *w : {btnStartAktiv, btnStart, btnZiel, btnZielAktiv})
+            setFarbe(w, face);
+    });
+    connect(r, &Round::zweitePhaseGestartet, this, [=, this] {
+        for (QWidget *w : {btn2tePhase, btnStart, btnZiel})
+            setFarbe(w, face);
+        setFarbe(PanelStart, face);
+        setFarbe(btnZielAktiv, blue);
         btnZielAktiv->setFocus();
-        for (QWidget *w : {btnStartAktiv, btnStart, btnZiel, btnSpeichern})
-            setFarbe(w, QStringLiteral("face"));
-        setFarbe(PanelStop, QStringLiteral("face"));
-    }
+        btnStartAktiv->setText(QStringLiteral("Aktivieren"));
+    });
+    connect(r, &Round::zweitePhaseWartet, this, [=, this] {
+        setFarbe(btnZielAktiv, face);
+        setFarbe(btnStartAktiv, blue);
+        btnStartAktiv->setFocus();
+    });
+    connect(r, &Round::rueckgaengigGemacht, this, [=, this] {
+        setFarbe(btnSpeichern, face);
+        setFarbe(btnZielAktiv, blue);
+        btnZielAktiv->setFocus();
+        btnRueckgangig->hide();
+    });
+    connect(r, &Round::zurueckgesetzt, this, &TfrmZeitmessung::zurueckgesetztZeigen);
+    connect(r, &Round::wertnoteGesetzt, this, [this](bool siegerrunde) {
+        if (siegerrunde)
+            btnStartAktiv->setFocus();
+        else
+            btnSpeichern->setFocus();
+    });
+    connect(r, &Round::vorgabeBeendet, this, [=, this] {
+        setFarbe(btn2tePhase, face);
+        setFarbe(btnStartAktiv, blue);
+    });
+    connect(r, &Round::zielVerarbeitet, this, [this](const QString &fehler) {
+        // "0 Runde play": the clear-round jingle.
+        musik->nachZiel(fehler);
+    });
+    // A failure inside a finish is shown without waiting for its OK: the finish has ended.
+    connect(r, &Round::fehlerMeldung, this,
+            [this](const QString &text) { dialogs::errorOpen(this, QStringLiteral("Fehler"), text); });
+    // What the timekeeper types stays the round's text.
+    connect(edtZeit, &QLineEdit::textEdited, r, &Round::zeitFeld);
+    connect(edtFehler, &QLineEdit::textEdited, r, &Round::fehlerFeld);
 }
 
-// ---- start, running time, finish ---------------------------------------------------------------
-
-void TfrmZeitmessung::btnStartClick(ImpulsQuelle quelle, qint64 ticks) {
-    // The button's own reading comes first, before any of the handler's work.
-    const qint64 jetzt = m_console->clock().nowNs();
-    countdownZustand = 0;
-    QString name = QStringLiteral("Startline");
-    QString marker = QStringLiteral("*");
-    startTicks = quelle == quelleKnopf ? jetzt : ticks;
-    if (quelle == quelleKnopf)
-        marker = QStringLiteral("*.");
-    else if (quelle == quelleGeraet)
-        name = QStringLiteral("StartlineH");
-    else if (quelle == quelleListe)
-        marker = QStringLiteral("Pulse*");
-    StartProtokollieren(name, marker, startTicks);
-    qCDebug(lcTiming) << "start" << name << marker << startTicks;
-
-    zustand = Laeuft;
+void TfrmZeitmessung::gestartetZeigen() {
     for (QWidget *w : {btnStartAktiv, btnStart, btnZiel, btnSpeichern})
         setFarbe(w, QStringLiteral("face"));
     setFarbe(btnZielAktiv, QStringLiteral("blue"));
     btnZielAktiv->setFocus();
     setFarbe(PanelStart, QStringLiteral("face"));
-    startAktiv = false;
     btnStartAktiv->setText(QStringLiteral("Active"));
-
-    Timer1->start();
-    TimerCountdown->stop();
-    btnCountdown->hide();
-    btnCountdownWeiter->hide();
-    btnCountdownHalt->show();
-    labCountdown->setText(QStringLiteral("Time"));
-    setZeitFarbe(QStringLiteral("window"));
-
-    // "Zwei Phasen" stores its first phase in the round's columns, which the mode has chosen.
-    if (istWertung(ranking::JudgingMode::TwoPhases) && phase != 2)
-        phase = 1;
 }
 
-void TfrmZeitmessung::Timer1Timer() {
-    zielTicks = m_console->clock().nowNs();
-    const double t = timing::elapsedTruncated(startTicks, zielTicks, frequenz, 1);
-    const double gesamt = timing::onHundredths(strafsekunden + t - juryPause);
-    edtZeit->setText(numtext::fixed(gesamt, 1));
-    if (gesamt > erlaubteZeitText()) {
-        const bool idealzeit = istWertung(ranking::JudgingMode::IdealTime) && phase != 2;
-        zeitfehler = idealzeit ? 0.0f : ZeitfehlerBerechnen(float(gesamt));
-        setZeitFarbe(QStringLiteral("red"));
-    } else {
-        zeitfehler = 0;
-        setZeitFarbe(QStringLiteral("black"));
-    }
-    edtFehler->setText(numtext::fixed(double(fehlerpunkte) + double(zeitfehler), 2));
-    labZeitfehler->setText(numtext::fixed(double(zeitfehler), 2));
-}
-
-void TfrmZeitmessung::Zielauswertung(bool neuBewaffnen) {
-    zustand = ImZiel;
-    if (neuBewaffnen) {
-        setFarbe(btnZiel, QStringLiteral("face"));
-        setFarbe(btnSpeichern, QStringLiteral("blue"));
-        btnSpeichern->setFocus();
-        setFarbe(PanelStop, QStringLiteral("face"));
-        zielAktiv = false;
-        btnZielAktiv->setText(QStringLiteral("Aktivieren"));
-    }
-    double t = timing::elapsedTruncated(startTicks, zielTicks, frequenz, 2);
-    if (zeitmessungHeuer && geraetStartMs > 0 && geraetZielMs > 0) {
-        geraetNettoMs = geraetZielMs - geraetStartMs;
-        t = double(geraetNettoMs / 10) / 100.0;
-        Label36->setText(numtext::general(t));
-    } else {
-        Label36->setText(QStringLiteral("0"));
-    }
-    const double gesamt = timing::onHundredths(t + strafsekunden - juryPause);
-    edtZeit->setText(numtext::fixed(gesamt, 2));
-
-    const int a = erlaubteZeitText();
-    if (phase != 2 && istWertung(ranking::JudgingMode::IdealTime)) {
-        // Two seconds either side of the ideal time are free; beyond, the faults count from
-        // the window's edge. The shown time (jury stops taken off) decides, as elsewhere.
-        if (gesamt > a) {
-            zeitfehler = gesamt < a + 2 ? 0.0f : ZeitfehlerBerechnen(float(timing::onHundredths(gesamt - 2)));
-            setZeitFarbe(QStringLiteral("red"));
-        } else {
-            zeitfehler = gesamt > a - 2 ? 0.0f : ZeitfehlerBerechnen(float(timing::onHundredths(gesamt + 2)));
-            setZeitFarbe(QStringLiteral("black"));
-        }
-    } else if (gesamt > a) {
-        zeitfehler = ZeitfehlerBerechnen(float(gesamt));
-        setZeitFarbe(QStringLiteral("red"));
-    } else {
-        zeitfehler = 0;
-        setZeitFarbe(QStringLiteral("black"));
-    }
-    edtFehler->setText(numtext::fixed(double(fehlerpunkte) + double(zeitfehler), 2));
-    labZeitfehler->setText(numtext::fixed(double(zeitfehler), 2));
-}
-
-void TfrmZeitmessung::btnZielClick(ImpulsQuelle quelle, qint64 ticks) {
-    const qint64 jetzt = m_console->clock().nowNs();
-    const bool knopf = quelle == quelleKnopf;
-    zielTicks = knopf ? jetzt : ticks;
-
-    Timer1->stop();
-    Zielauswertung();
-    qCDebug(lcTiming) << "finish" << zielTicks << edtZeit->text() << edtFehler->text();
-    StopProtokollieren(QStringLiteral("Stopline"), knopf ? QStringLiteral("*.") : QStringLiteral("*"),
-                       zielTicks);
-    btnRueckgangig->show();
-    for (QWidget *w : {btnStartAktiv, btnStart, btnZiel, btnZielAktiv})
-        setFarbe(w, QStringLiteral("face"));
-
-    ResultEntry &eintrag = m_console->entry();
-    Vorlaeufig &vorlaeufig = m_console->vorlaeufig();
-    const bool speichern = m_console->competition().speichert();
-    if (speichern) {
-        const qint64 id = m_console->starter().id();
-        // After an undo the fields hold the finish that was taken back; the row's values from
-        // before the round are already kept.
-        if (id == 0 || id != vorlaeufig.vorlaeufigID) {
-            vorlaeufig.altFehler = eintrag.fehler();
-            vorlaeufig.altZeit = eintrag.zeit();
-            vorlaeufig.altAusgrund = eintrag.ausgrund();
-            vorlaeufig.altErgebnis = eintrag.ergebnis();
-        }
-        vorlaeufig.vorlaeufigID = id;
-        const QString fehler = numtext::general(numtext::toDouble(edtFehler->text(), 0));
-        const QString zeit = numtext::general(numtext::toDouble(edtZeit->text(), 0));
-        if (phase == 2) {
-            eintrag.setFehler2(fehler);
-            eintrag.setZeit2(zeit);
-        } else {
-            eintrag.setFehler(fehler);
-            eintrag.setZeit(zeit);
-            eintrag.setAusgrund(QStringLiteral("0"));
-        }
-    }
-    if (speichern && m_console->repository().isOpen() && m_console->starter().isSet())
-        ergebnisSchreiben();
-
-    if (istWertung(ranking::JudgingMode::TwoPhases) && phase == 1 &&
-        numtext::toDouble(edtFehler->text(), 0) == 0) {
-        setFarbe(btnSpeichern, QStringLiteral("face"));
-        btn2tePhase->show();
-        setFarbe(btn2tePhase, QStringLiteral("blue"));
-        btn2tePhase->setFocus();
-        for (QWidget *w : {btnStartAktiv, btnStart, btnZiel, btnZielAktiv})
-            setFarbe(w, QStringLiteral("face"));
-    }
-    if (m_console->competition().mannschaft())
-        m_console->mannschaftAktualisieren();
-    // "0 Runde play": the clear-round jingle.
-    musik->nachZiel(edtFehler->text());
-    // "0 Runde play", the clear-round jingle, comes with the music jingles.
-}
-
-bool TfrmZeitmessung::schluesselBilden() {
-    QString error;
-    if (!::schluesselBilden(*m_console, &error)) {
-        dialogs::error(this, QStringLiteral("Fehler"), error);
-        return false;
-    }
-    return true;
-}
-
-void TfrmZeitmessung::ergebnisSchreiben() {
-    using M = ranking::JudgingMode;
-    const qint64 id = m_console->starter().id();
-    bool schluessel = true;
-    switch (m_console->competition().wertung()) {
-    case M::StyleMark:
-        if (zielUeberTaste) {
-            zielTicks = stempelTaste;
-            Zielauswertung();
-            zielUeberTaste = false;
-        }
-        // No pending events are handled here: a line impulse or a timer must not run halfway
-        // through a finish. The dialog paints the window behind it itself.
-        m_console->wertnoteEingeben(nullptr);
-        if (rangAnzeigen)
-            schluessel = schluesselBilden();
-        else
-            edtRang->clear();
-        break;
-    case M::TimeJumping: {
-        const QString fehler = edtFehler->text();
-        m_console->wertnoteEingeben(&fehler);
-        schluessel = schluesselBilden();
-        if (schluessel) {
-            // The faults are seconds of the time now, here as in the list.
-            edtZeit->setText(m_console->entry().zeit());
-            edtFehler->setText(QStringLiteral("0"));
-            fehlerpunkte = 0;
-        }
-        break;
-    }
-    case M::PointsJumping:
-        if (!m_console->punkterechnerSichtbar())
-            m_console->wertnoteEingeben(nullptr);
-        schluessel = schluesselBilden();
-        break;
-    case M::FaultsOnly:
-        // No key builder runs for this mode at the finish; the confirmation builds its key.
-        break;
-    default:
-        schluessel = schluesselBilden();
-        break;
-    }
-    if (!schluessel)
-        return;
-
-    const ResultEntry &eintrag = m_console->entry();
-    const double f = numtext::toDouble(eintrag.fehler(), 0);
-    const double t = numtext::toDouble(eintrag.zeit(), 0);
-    const int status = numtext::toInt(eintrag.ausgrund(), 0);
-    const QString key = eintrag.ergebnis();
-    prf::ResultColumns spalten = m_console->competition().spalten();
-    spalten.fehler2 = spalten.zeit2 = spalten.ausgrund2 = QString();
-    // A value left unset writes NULL: a clear round stores no faults, not 0.
-    prf::ResultValues v;
-    if (f != 0)
-        v.fehler = f;
-    if (t != 0)
-        v.zeit = t;
-    if (status != 0)
-        v.ausgrund = status;
-    if (!key.isEmpty())
-        v.ergebnis = key;
-    QString error;
-    if (!m_console->repository().writeResult(id, spalten, v, &error)) {
-        // The round stays finished with its values shown; the timekeeper can still confirm.
-        dialogs::error(this, QStringLiteral("Fehler"), error);
-        return;
-    }
-    if (rangAnzeigen && !m_console->wertnoteSichtbar()) {
-        const std::optional<int> rang = RangErmitteln(id);
-        edtRang->setText(rang ? QString::number(*rang) : QString());
-    }
-}
-
-std::optional<int> TfrmZeitmessung::RangErmitteln(qint64 id) {
-    const Competition &pruefung = m_console->competition();
-    std::optional<int> rang;
-    QString error;
-    if (!m_console->repository().rank(pruefung.prfNr(), pruefung.abtNr(), id, &rang, &error)) {
-        dialogs::error(this, QStringLiteral("Fehler"), error);
-        return std::nullopt;
-    }
-    return rang;
-}
-
-// ---- confirm, undo, reset ----------------------------------------------------------------------
-
-void TfrmZeitmessung::btnSpeichernClick() {
-    m_console->vorlaeufig().vorlaeufigID = 0;
-    if (m_console->competition().speichert()) {
-        ResultEntry &eintrag = m_console->entry();
-        if (phase == 2) {
-            eintrag.setFehler2(edtFehler->text());
-            eintrag.setZeit2(edtZeit->text());
-        } else {
-            eintrag.setFehler(edtFehler->text());
-            eintrag.setZeit(edtZeit->text());
-        }
-        m_console->speichern();
-    }
-    Zuruecksetzen();
-}
-
-void TfrmZeitmessung::btnRueckgangigClick() {
-    setFarbe(btnSpeichern, QStringLiteral("face"));
-    setFarbe(btnZielAktiv, QStringLiteral("blue"));
-    btnZielAktiv->setFocus();
-    zustand = Laeuft;
-    btnRueckgangig->hide();
-    Timer1->start();
-}
-
-void TfrmZeitmessung::btnResetClick() {
-    Zuruecksetzen();
-}
-
-void TfrmZeitmessung::Zuruecksetzen() {
-    startAktiv = false;
-    zielAktiv = false;
-    zustand = Bereit;
-    countdownZustand = 0;
-    phase = 0;
-    Timer1->stop();
-    TimerCountdown->stop();
-    startTicks = zielTicks = 0;
+void TfrmZeitmessung::zurueckgesetztZeigen() {
+    // The last raw impulses go with the round; the lists, the dead-time bookkeeping and the
+    // input stamps stay.
     letzterStartimpuls = letzterZielimpuls = 0;
-    juryStoppTicks = juryStartTicks = 0;
-    geraetStartMs = geraetZielMs = geraetNettoMs = 0;
     for (QWidget *w : {static_cast<QWidget *>(btnSpeichern), static_cast<QWidget *>(btnStart),
                        static_cast<QWidget *>(btnZiel), static_cast<QWidget *>(btnZielAktiv),
                        static_cast<QWidget *>(btn2tePhase), PanelStart, PanelStop})
@@ -732,29 +532,7 @@ void TfrmZeitmessung::Zuruecksetzen() {
     setFarbe(btnStartAktiv, QStringLiteral("blue"));
     btnStartAktiv->setText(QStringLiteral("Aktivieren"));
     btnZielAktiv->setText(QStringLiteral("Aktivieren"));
-    labCountdown->setText(QStringLiteral("Countdown"));
-    edtFehler->setText(QStringLiteral("0.00"));
-    edtZeit->setText(QStringLiteral("0.00"));
-    labStrafsec->setText(QStringLiteral("0"));
-    labZeitfehler->setText(QStringLiteral("0"));
-    fehlerpunkte = 0;
-    zeitfehler = 0;
-    juryPause = 0;
-    strafsekunden = 0;
-    countdownSekunden = 0;
-    verweigerungen = 0;
-    rangAnzeigen = true;
-    Label36->setText(QStringLiteral("0.00"));
-    m_console->vorlaeufig().vergessen();
-    setFarbe(labelVerweigerung, QStringLiteral("face"));
-    labelVerweigerung->setText(QStringLiteral(" "));
-    btnCountdown->show();
-    btnCountdownHalt->hide();
-    btnCountdownWeiter->hide();
     btnRueckgangig->hide();
-    setZeitFarbe(QStringLiteral("window"));
-    edtRang->clear();
-    ersterUmlaufFehler = 0;
     if (istWertung(ranking::JudgingMode::WinningRound)) {
         btn2tePhase->setFocus();
         setFarbe(btn2tePhase, QStringLiteral("blue"));
@@ -762,6 +540,73 @@ void TfrmZeitmessung::Zuruecksetzen() {
     } else {
         btnStartAktiv->setFocus();
     }
+}
+
+void TfrmZeitmessung::verweigerungZeigen(int verweigerungen) {
+    if (verweigerungen == 0) {
+        labelVerweigerung->setText(QStringLiteral(" "));
+        setFarbe(labelVerweigerung, QStringLiteral("face"));
+    } else {
+        labelVerweigerung->setText(verweigerungen == 1 ? QStringLiteral("1. Verweigerung")
+                                                       : QStringLiteral("2. Verweigerung"));
+        setFarbe(labelVerweigerung, QStringLiteral("red"));
+    }
+}
+
+// ---- arming, start, finish: the handlers hand the round its readings -----------------------------
+
+void TfrmZeitmessung::btnStartAktivClick() {
+    round().startBewaffnen();
+}
+
+void TfrmZeitmessung::btnZielAktivClick() {
+    round().zielBewaffnen();
+}
+
+void TfrmZeitmessung::btnStartClick(ImpulsQuelle quelle, qint64 ticks) {
+    // The button's own reading comes first, before any of the handler's work.
+    const qint64 jetzt = m_console->clock().nowNs();
+    switch (quelle) {
+    case quelleKnopf:
+        round().starten(jetzt, Round::Quelle::Knopf);
+        break;
+    case quelleGeraet:
+        round().starten(ticks, Round::Quelle::Geraet);
+        break;
+    case quelleListe:
+        round().starten(ticks, Round::Quelle::Liste);
+        break;
+    case quelleLeitung:
+    case quelleTaste:
+        round().starten(ticks, Round::Quelle::Leitung);
+        break;
+    }
+}
+
+void TfrmZeitmessung::Timer1Timer() {
+    round().laufzeitAktualisieren();
+}
+
+void TfrmZeitmessung::btnZielClick(ImpulsQuelle quelle, qint64 ticks) {
+    const qint64 jetzt = m_console->clock().nowNs();
+    const bool knopf = quelle == quelleKnopf;
+    round().zielnehmen(knopf ? jetzt : ticks, knopf);
+}
+
+void TfrmZeitmessung::btnSpeichernClick() {
+    round().bestaetigen();
+}
+
+void TfrmZeitmessung::btnRueckgangigClick() {
+    round().rueckgaengig();
+}
+
+void TfrmZeitmessung::btnResetClick() {
+    Zuruecksetzen();
+}
+
+void TfrmZeitmessung::Zuruecksetzen() {
+    round().zuruecksetzen();
 }
 
 // ---- impulse lists and log ---------------------------------------------------------------------
@@ -788,7 +633,7 @@ void TfrmZeitmessung::protokollieren(QTableWidget *list, const QString &name, co
     list->setRowCount(row + 2);
 
     const QString netto = edtZeit->text();
-    const bool mitNetto = list == stgStop && zustand == ImZiel;
+    const bool mitNetto = list == stgStop && round().zustand() == ImZiel;
     const QString line =
         timing::logEntry(name, dbedtKopf_nr->text(), zeit, marker, mitNetto ? &netto : nullptr);
     const QString path = m_console->logFilePath();
@@ -814,8 +659,8 @@ void TfrmZeitmessung::listeZeigen(QTableWidget *list, bool starts) {
         if (starts) {
             text = QString::number(frequenz == 0 ? 0 : (reading - jetzt) / frequenz);
         } else {
-            const double t = timing::elapsedTruncated(startTicks, reading, frequenz, 1);
-            text = numtext::fixed(timing::onHundredths(strafsekunden + t - juryPause), 2);
+            const double t = timing::elapsedTruncated(round().startTicks(), reading, frequenz, 1);
+            text = numtext::fixed(timing::onHundredths(round().strafsekunden() + t - round().juryPause()), 2);
         }
         list->setItem(row, 1, new QTableWidgetItem(text));
     }
@@ -834,13 +679,8 @@ void TfrmZeitmessung::sbtnStopClick() {
 // ---- starter, settings, menu, change handlers --------------------------------------------------
 
 void TfrmZeitmessung::starterAnzeigen() {
+    // The round has already let go of a finish that belonged to the starter before.
     const CurrentStarter &starter = m_console->starter();
-    // Moving on from a finished round that was not confirmed gives the row its earlier values
-    // back; the finish shown here no longer belongs to anyone and must not be confirmed for the
-    // next rider.
-    const qint64 vorlaeufigID = m_console->vorlaeufig().vorlaeufigID;
-    if (zustand == ImZiel && vorlaeufigID > 0 && vorlaeufigID != starter.id())
-        Zuruecksetzen();
     if (!starter.isSet())
         return;
     auto text = [&starter](const char *field) {
@@ -880,7 +720,7 @@ void TfrmZeitmessung::ausgeben(OutputField feld, const QString &text) {
     OutputChange change;
     change.field = feld;
     change.text = text;
-    change.zustand = zustand;
+    change.zustand = round().zustand();
     change.timeRed = m_zeitFarbe == QLatin1String("red");
     m_console->hub().announce(change);
 }
@@ -998,7 +838,7 @@ bool TfrmZeitmessung::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         btnResetClick();
         return false;
     case Qt::Key_Space:
-        if (zustand == Bereit)
+        if (round().zustand() == Bereit)
             btnPulsStartClick();
         else
             btnPulsStopClick();
@@ -1064,137 +904,60 @@ bool TfrmZeitmessung::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 // ---- faults and penalties ----------------------------------------------------------------------
 
 void TfrmZeitmessung::abwurf(bool entfernen) {
-    const double punkte = timingrules::abwurfPunkte(m_console->timingSettings());
-    fehlerpunkte = float(double(fehlerpunkte) + (entfernen ? -punkte : punkte));
-    edtFehler->setText(numtext::general(double(fehlerpunkte) + double(zeitfehler)));
-    edtRang->clear();
+    round().abwurf(entfernen);
 }
 
 void TfrmZeitmessung::verweigerung() {
-    ++verweigerungen;
-    if (verweigerungen == 1 || verweigerungen == 2) {
-        labelVerweigerung->setText(verweigerungen == 1 ? QStringLiteral("1. Verweigerung")
-                                                       : QStringLiteral("2. Verweigerung"));
-        setFarbe(labelVerweigerung, QStringLiteral("red"));
-        fehlerpunkte = float(double(fehlerpunkte) +
-                             timingrules::verweigerungPunkte(m_console->timingSettings(), verweigerungen));
-        edtFehler->setText(numtext::general(double(fehlerpunkte) + double(zeitfehler)));
-        edtRang->clear();
+    if (!round().verweigerung())
         return;
-    }
-    if (verweigerungen < 3)
-        return;
-    // No resumes what was there: a finished or not yet started round keeps its time.
-    const bool lief = Timer1->isActive();
-    const QString zeitVorher = edtZeit->text();
-    Timer1->stop();
-    edtZeit->setText(QStringLiteral("ele."));
-    if (dialogs::question(this, QStringLiteral("Ausscheiden"), QStringLiteral("Wirklich Ausgeschieden?")) ==
-        QMessageBox::Yes) {
-        ResultEntry &eintrag = m_console->entry();
-        eintrag.setFehler(QString());
-        eintrag.setZeit(QString());
-        eintrag.setAusgrund(QStringLiteral("1"));
-        m_console->speichern();
-        Zuruecksetzen();
-    } else {
-        verweigerungen = 2;
-        if (lief)
-            Timer1->start();
-        else
-            edtZeit->setText(zeitVorher);
-    }
+    // The third refusal: the question is asked and answered later; until then the time shows
+    // "ele." and the running time is not refreshed.
+    const Round::Unterbrechung u = round().statuswortZeigen(QStringLiteral("ele."));
+    dialogs::ask(this, QStringLiteral("Ausscheiden"), QStringLiteral("Wirklich Ausgeschieden?"),
+                 [this, u](QMessageBox::StandardButton antwort) {
+                     if (antwort != QMessageBox::Yes) {
+                         round().dritteVerweigerungVerworfen(u);
+                     } else if (!round().gleicherStarter(u)) {
+                         meldung(QStringLiteral("Der Starter wurde gewechselt: nichts gespeichert."));
+                     } else {
+                         round().ausscheidenNachVerweigerung();
+                     }
+                 });
 }
 
 void TfrmZeitmessung::verweigerungEntfernen() {
-    fehlerpunkte = float(double(fehlerpunkte) -
-                         timingrules::verweigerungPunkte(m_console->timingSettings(), verweigerungen));
-    edtFehler->setText(numtext::general(double(fehlerpunkte) + double(zeitfehler)));
-    edtRang->clear();
-    verweigerungen = qMax(0, verweigerungen - 1);
-    if (verweigerungen == 0) {
-        labelVerweigerung->setText(QStringLiteral(" "));
-        setFarbe(labelVerweigerung, QStringLiteral("face"));
-    } else {
-        labelVerweigerung->setText(verweigerungen == 1 ? QStringLiteral("1. Verweigerung")
-                                                       : QStringLiteral("2. Verweigerung"));
-        setFarbe(labelVerweigerung, QStringLiteral("red"));
-    }
+    round().verweigerungEntfernen();
 }
 
 void TfrmZeitmessung::strafsekundenAendern(int delta) {
-    strafsekunden += delta;
-    labStrafsec->setText(QString::number(strafsekunden));
-    if (zustand == ImZiel)
-        Zielauswertung();
-    edtRang->clear();
+    round().strafsekundenAendern(delta);
 }
 
 void TfrmZeitmessung::ausscheiden(int status) {
-    // No resumes what was there: a finished or not yet started round keeps its time.
-    const bool lief = Timer1->isActive();
-    const QString zeitVorher = edtZeit->text();
-    Timer1->stop();
     const bool eliminiert = status == 1;
-    edtZeit->setText(eliminiert ? QStringLiteral("ele.") : QStringLiteral("ret."));
-    const auto antwort = eliminiert ? dialogs::question(this, QStringLiteral("Ausscheiden"),
-                                                        QStringLiteral("Wirklich Ausgeschieden?"))
-                                    : dialogs::question(this, QStringLiteral("Aufgeben"),
-                                                        QStringLiteral("Wirklich Aufgegeben?"));
-    if (antwort != QMessageBox::Yes) {
-        if (lief)
-            Timer1->start();
-        else
-            edtZeit->setText(zeitVorher);
-        return;
-    }
-    ResultEntry &eintrag = m_console->entry();
-    const QString code = QString::number(status);
-    if (phase == 2) {
-        eintrag.setFehler2(QString());
-        eintrag.setZeit2(QString());
-        eintrag.setAusgrund2(code);
-    } else {
-        eintrag.setFehler(QString());
-        eintrag.setZeit(QString());
-        eintrag.setAusgrund(code);
-    }
-    if (ranking::isJumpOff(m_console->competition().wertung()))
-        eintrag.setZeit(QStringLiteral("0"));
+    const Round::Unterbrechung u =
+        round().statuswortZeigen(eliminiert ? QStringLiteral("ele.") : QStringLiteral("ret."));
+    auto weiter = [this, u, status](QMessageBox::StandardButton antwort) {
+        if (antwort != QMessageBox::Yes) {
+            round().statuswortZuruecknehmen(u);
+        } else if (!round().gleicherStarter(u)) {
+            meldung(QStringLiteral("Der Starter wurde gewechselt: nichts gespeichert."));
+        } else {
+            round().ausscheiden(status);
+        }
+    };
+    if (eliminiert)
+        dialogs::ask(this, QStringLiteral("Ausscheiden"), QStringLiteral("Wirklich Ausgeschieden?"), weiter);
     else
-        eintrag.setErgebnis(QString());
-    m_console->vorlaeufig().vorlaeufigID = 0;
-    m_console->speichern();
-    Zuruecksetzen();
+        dialogs::ask(this, QStringLiteral("Aufgeben"), QStringLiteral("Wirklich Aufgegeben?"), weiter);
 }
 
 void TfrmZeitmessung::nichtAngetreten() {
-    ResultEntry &eintrag = m_console->entry();
-    if (phase == 2) {
-        eintrag.setFehler2(QString());
-        eintrag.setZeit2(QString());
-        eintrag.setAusgrund2(QStringLiteral("10"));
-    } else {
-        eintrag.setFehler(QString());
-        eintrag.setZeit(QString());
-        eintrag.setAusgrund(QStringLiteral("10"));
-    }
-    if (ranking::isJumpOff(m_console->competition().wertung())) {
-        eintrag.setZeit(QStringLiteral("0"));
-        eintrag.setAusgrund(QStringLiteral("10"));
-    } else {
-        eintrag.setErgebnis(QString());
-    }
-    m_console->speichern();
+    round().nichtAngetreten();
 }
 
 void TfrmZeitmessung::ergebnisLoeschen() {
-    ResultEntry &eintrag = m_console->entry();
-    eintrag.setFehler(QString());
-    eintrag.setZeit(QString());
-    eintrag.setAusgrund(QString());
-    eintrag.setErgebnis(QString());
-    m_console->speichern();
+    round().ergebnisLoeschen();
 }
 
 void TfrmZeitmessung::startZurueck() {
@@ -1206,143 +969,21 @@ void TfrmZeitmessung::startZurueck() {
     }
     const qint64 jetzt = m_console->clock().nowNs();
     btnStartClick(quelleLeitung, jetzt);
-    startTicks = jetzt - qint64(std::llround(*sekunden * double(frequenz)));
+    round().startVerlegen(jetzt - qint64(std::llround(*sekunden * double(frequenz))));
 }
 
 // ---- countdown, jury stop, second phase --------------------------------------------------------
 
 void TfrmZeitmessung::btnCountdownHaltClick() {
-    const qint64 jetzt = m_console->clock().nowNs();
-    if (letzterTastendruck + juryTotzeitTicks >= jetzt)
-        return;
-    letzterTastendruck = jetzt;
-    switch (zustand) {
-    case Bereit:
-        if (countdownZustand == 0) {
-            countdownZustand = 1;
-            m_countdownBasis = jetzt;
-            m_countdownGezaehlt = 0;
-            countdownZielen();
-            btnCountdown->hide();
-            btnCountdownHalt->show();
-            btnCountdownWeiter->hide();
-            edtZeit->setText(QString::number(timingrules::countdownSekunden(m_console->timingSettings())));
-            countdownSekunden = 0;
-        } else if (countdownZustand == 1) {
-            countdownZustand = 2;
-            m_countdownGezaehlt += jetzt - m_countdownBasis;
-            TimerCountdown->stop();
-            btnCountdownHalt->hide();
-            btnCountdownWeiter->show();
-            setZeitFarbe(QStringLiteral("red"));
-        } else {
-            countdownZustand = 1;
-            m_countdownBasis = jetzt;
-            countdownZielen();
-            btnCountdownHalt->show();
-            btnCountdownWeiter->hide();
-            setZeitFarbe(QStringLiteral("window"));
-        }
-        break;
-    case Laeuft:
-        zustand = Jurystopp;
-        juryStoppTicks = jetzt;
-        Timer1->stop();
-        btnCountdown->hide();
-        btnCountdownHalt->hide();
-        btnCountdownWeiter->show();
-        setZeitFarbe(QStringLiteral("grey"));
-        StopProtokollieren(QStringLiteral("JuryStop"), QStringLiteral("J*"), juryStoppTicks);
-        break;
-    case Jurystopp:
-        juryStartTicks = jetzt;
-        juryPause = timing::truncateDecimals(
-            juryPause + (juryStoppTicks == 0 || frequenz == 0
-                             ? 0.0
-                             : double(juryStartTicks - juryStoppTicks) / double(frequenz)),
-            1);
-        Timer1->start();
-        zustand = Laeuft;
-        countdownZustand = 1;
-        btnCountdownHalt->show();
-        btnCountdownWeiter->hide();
-        setZeitFarbe(QStringLiteral("window"));
-        StartProtokollieren(QStringLiteral("JuryStart"), QStringLiteral("J*"), juryStartTicks);
-        break;
-    case ImZiel:
-        break;
-    }
+    round().countdownTaste();
 }
 
 void TfrmZeitmessung::TimerCountdownTimer() {
-    if (countdownZustand != 1)
-        return;
-    const qint64 gezaehlt = m_countdownGezaehlt + m_console->clock().nowNs() - m_countdownBasis;
-    const int c = timingrules::countdownSekunden(m_console->timingSettings());
-    countdownSekunden = int(gezaehlt / Clock::frequency);
-    edtZeit->setText(QString::number(c - qMin(countdownSekunden, c)));
-    if (countdownSekunden >= c) {
-        TimerCountdown->stop();
-        // The time starts by itself, armed or not.
-        btnStartClick(quelleKnopf);
-        return;
-    }
-    countdownZielen();
-}
-
-void TfrmZeitmessung::countdownZielen() {
-    const qint64 gezaehlt = m_countdownGezaehlt + m_console->clock().nowNs() - m_countdownBasis;
-    const qint64 rest = Clock::frequency - gezaehlt % Clock::frequency;
-    TimerCountdown->start(int((rest + 999'999) / 1'000'000));
+    round().countdownSekunde();
 }
 
 void TfrmZeitmessung::btn2tePhaseClick() {
-    if (istWertung(ranking::JudgingMode::WinningRound)) {
-        ersterUmlaufFehler = numtext::toDouble(
-            numtext::fieldText(m_console->starter().value(QStringLiteral("FEHLER1UMLAUF"))), 0);
-        const QString vorgabe = numtext::general(ersterUmlaufFehler);
-        m_console->wertnoteEingeben(&vorgabe);
-        setFarbe(btn2tePhase, QStringLiteral("face"));
-        setFarbe(btnStartAktiv, QStringLiteral("blue"));
-        return;
-    }
-    // The button stays shown all competition long; only a finished first phase has a finish
-    // reading for the second phase to count from.
-    if (zustand != ImZiel || phase != 1)
-        return;
-    countdownZustand = 0;
-    startTicks = zielTicks;
-    zustand = Laeuft;
-    for (QWidget *w : {btn2tePhase, btnStart, btnZiel})
-        setFarbe(w, QStringLiteral("face"));
-    setFarbe(PanelStart, QStringLiteral("face"));
-    edtRang->clear();
-    setFarbe(btnZielAktiv, QStringLiteral("blue"));
-    btnZielAktiv->setFocus();
-    startAktiv = false;
-    btnStartAktiv->setText(QStringLiteral("Aktivieren"));
-    Timer1->start();
-    TimerCountdown->stop();
-    btnCountdown->hide();
-    btnCountdownHalt->show();
-    btnCountdownWeiter->hide();
-    labCountdown->setText(QStringLiteral("Zeit"));
-    setZeitFarbe(QStringLiteral("window"));
-    if (phase == 1) {
-        m_console->entry().setFehler(edtFehler->text());
-        m_console->entry().setZeit(edtZeit->text());
-    }
-    if (istWertung(ranking::JudgingMode::TwoPhases) && m_console->timingSettings().roboToris)
-        m_console->roboTorisSchreiben();
-    phase = 2;
-    geraetStartMs = geraetZielMs;
-    if (cb2PhasePause->isChecked()) {
-        setFarbe(btnZielAktiv, QStringLiteral("face"));
-        setFarbe(btnStartAktiv, QStringLiteral("blue"));
-        btnStartAktiv->setFocus();
-        zustand = Bereit;
-        Timer1->stop();
-    }
+    round().zweitePhase(cb2PhasePause->isChecked());
 }
 
 // ---- following the console's domain -------------------------------------------------------------
@@ -1368,7 +1009,6 @@ void TfrmZeitmessung::wertungAnzeigen(ranking::JudgingMode mode) {
 void TfrmZeitmessung::einstellungenAnzeigen() {
     const TimingSettings &s = m_console->timingSettings();
     totzeitTicks = s.totzeitTicks;
-    juryTotzeitTicks = s.juryTotzeitTicks;
     QString summary = QStringLiteral("EZ: ") + QString::number(s.erlaubteZeit) + QStringLiteral("  (") +
                       numtext::general(s.strafPunkte) + u'/' + QString::number(s.proZeit) + u')';
     if (istWertung(ranking::JudgingMode::TwoPhases))
@@ -1388,30 +1028,9 @@ void TfrmZeitmessung::einstellungenAnzeigen() {
 }
 
 void TfrmZeitmessung::einstellungenUebernommen() {
-    const Zeitzustand vorher = zustand;
-    const int phaseVorher = phase;
-    const int countdownVorher = countdownZustand;
-    // Text comparison, as the field may hold a status word: neither empty nor "0".
-    if (edtZeit->text() > QLatin1String("0"))
-        Zielauswertung(false);
+    round().einstellungenUebernommen();
     show();
     activateWindow();
-    edtRang->clear();
-    zustand = vorher;
-    phase = phaseVorher;
-    countdownZustand = countdownVorher;
-}
-
-void TfrmZeitmessung::wertnoteUebernommen(const QString &mark, bool siegerrunde) {
-    if (siegerrunde) {
-        fehlerpunkte = float(numtext::toDouble(mark, 0));
-        edtFehler->setText(mark);
-        btnStartAktiv->setFocus();
-    } else {
-        edtFehler->setText(mark);
-        rangAnzeigen = true;
-        btnSpeichern->setFocus();
-    }
 }
 
 void TfrmZeitmessung::leitungsStatus(bool tafel, const QString &text) {
@@ -1422,11 +1041,6 @@ void TfrmZeitmessung::leitungsStatus(bool tafel, const QString &text) {
 
 void TfrmZeitmessung::meldung(const QString &text) {
     StatusBar1->showMessage(text);
-}
-
-void TfrmZeitmessung::punkteSetzen(float punkte, const QString &text) {
-    fehlerpunkte = punkte;
-    edtFehler->setText(text);
 }
 
 void TfrmZeitmessung::showEvent(QShowEvent *event) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 class ConsoleBase;
+class Round;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -66,33 +67,12 @@ public:
     QTimer *TimerCountdown;
     QAction *insNetzsenden1;
 
-    // ---- timing state ----------------------------------------------------------------------
-    Zeitzustand zustand = Bereit;
-    bool startAktiv = false;
-    bool zielAktiv = false;
-    int phase = 0;
-    int countdownZustand = 0;
+    // ---- the view's own state ---------------------------------------------------------------
+    // The round's state lives in the round (round()); the window keeps what its impulse lists
+    // need to show readings as times of day.
     qint64 frequenz = 0;
-    qint64 startTicks = 0;
-    qint64 zielTicks = 0;
-    int strafsekunden = 0;
-    float fehlerpunkte = 0;
-    float zeitfehler = 0;
-    double juryPause = 0;
-    int verweigerungen = 0;
-    bool rangAnzeigen = true;
-    bool zielUeberTaste = false;
     double tagesbasis = 0;
     double zaehlerbasis = 0;
-    quint32 geraetStartMs = 0, geraetZielMs = 0, geraetNettoMs = 0;
-
-    // Faults, penalties and countdown.
-    int countdownSekunden = 0;
-    qint64 letzterTastendruck = 0; // last accepted press of the countdown button
-    qint64 juryStoppTicks = 0, juryStartTicks = 0;
-    double ersterUmlaufFehler = 0; // first-round faults carried into a winning round
-    // "TotZeit Jury" in counter ticks; the timing settings set it.
-    qint64 juryTotzeitTicks = 500'000'000;
     // Long time format of the impulse texts ("HH:NN:SS,ZZZ"); see StartProtokollieren.
     QString langesZeitformat = QStringLiteral("HH:NN:SS,ZZZ");
 
@@ -102,6 +82,8 @@ public:
         *ScoreboardKestrada1, *Punkterechner1, *Tastaturbelegung1, *GAZ4loeschen1;
 
     ConsoleBase *console() const { return m_console; }
+    // The round this window shows.
+    Round &round() const;
 
     // ---- operations ------------------------------------------------------------------------
     // Where a start or finish impulse came from: the button itself (mouse, keys that click it,
@@ -116,9 +98,6 @@ public:
     void btnZielAktivClick();
     // Running-time refresh, every 100 ms while Timer1 runs.
     void Timer1Timer();
-    // Net time, faults and time faults of a finished round; also recomputes after a change.
-    // Taking over new settings recomputes without touching the arming (neuBewaffnen false).
-    void Zielauswertung(bool neuBewaffnen = true);
     // The timing settings were taken over with OK: a shown time is evaluated anew under them
     // and the rank, no longer true, is emptied; the round stays where it was.
     void einstellungenUebernommen();
@@ -128,9 +107,6 @@ public:
     void Zuruecksetzen();
     // Undoes a finish: the time runs on from the first start reading.
     void btnRueckgangigClick();
-    // The starter's rank from the procedure RANG; nothing when the procedure does not list the
-    // ID (the rank field then stays empty).
-    std::optional<int> RangErmitteln(qint64 id);
 
     // Enter an impulse into the start or stop list and append it to the impulse log. name is
     // "Startline", "Stopline", "StartlineH", "StoplineH", "JuryStop", "JuryStart" or
@@ -153,7 +129,7 @@ public:
     void verweigerung();
     void verweigerungEntfernen();
     void strafsekundenAendern(int delta);
-    // F8 (status 1) and F9 (status 2) with their question.
+    // F8 (status 1) and F9 (status 2) with their question; the answer comes later.
     void ausscheiden(int status);
     // F10.
     void nichtAngetreten();
@@ -161,16 +137,10 @@ public:
     void ergebnisLoeschen();
     // Ctrl+F1: starts the time as many seconds back as edtZeit says (decimals allowed).
     void startZurueck();
-    // Time faults of a time under the allowed time and penalties of the current phase.
-    float ZeitfehlerBerechnen(float c);
-    // The score-mark dialog's answers.
-    void wertnoteUebernommen(const QString &mark, bool siegerrunde);
     // One handler for the three countdown buttons: countdown before the start, jury stop and
     // restart during the round.
     void btnCountdownHaltClick();
     void TimerCountdownTimer();
-    // Aims the countdown's timer at the next whole second of the counted time.
-    void countdownZielen();
     void btn2tePhaseClick();
     void btnSucheClick();
     void sbtnStartClick();
@@ -195,8 +165,6 @@ public:
     static QString farbe(const QWidget *control);
     QString zeitFarbe() const { return m_zeitFarbe; }
 
-    // The points calculator's faults for the round.
-    void punkteSetzen(float punkte, const QString &text);
     // The music jingles and their controls.
     class Musik *musik = nullptr;
     class MusikLeiste *PanelMusik = nullptr;
@@ -224,6 +192,8 @@ public:
     qint64 protokolliertStart = 0, protokolliertZiel = 0, protokolliertZielRing = 0;
     // "TotZeit-Start/Stop" in ticks; the timing settings set it.
     qint64 totzeitTicks = 500'000'000;
+    // A finish by the impulse key is pending (its reading is stempelTaste).
+    bool zielUeberTaste = false;
     // The safety delay of the impulse key: a single-shot timer per side and the time it is due
     // (0 = nothing pending). The handlers check the due time on the Clock, so a timer that fires
     // early waits on, and a test moves the clock and calls the handler.
@@ -280,19 +250,16 @@ private:
     void setFarbe(QWidget *control, const QString &colour);
     void setZeitFarbe(const QString &colour);
     void protokollieren(QTableWidget *list, const QString &name, const QString &marker, qint64 ticks);
-    // The allowed time of the current phase, as the running time compares it.
-    int erlaubteZeitText() const;
     bool istWertung(ranking::JudgingMode mode) const;
-    void fehlerAnzeigen(bool kurz);
-    bool schluesselBilden();
-    void ergebnisSchreiben();
     void listeZeigen(QTableWidget *list, bool starts);
+    // The view follows the round.
+    void rundeVerbinden();
+    void verweigerungZeigen(int verweigerungen);
+    void gestartetZeigen();
+    void zurueckgesetztZeigen();
 
     ConsoleBase *m_console;
     QObject *m_feldbeobachter = nullptr;
     bool m_platziert = false;
-    // The countdown: the clock reading it counts from since it last ran on, and what it had
-    // counted before (nanoseconds).
-    qint64 m_countdownBasis = 0, m_countdownGezaehlt = 0;
     QString m_zeitFarbe = QStringLiteral("black");
 };

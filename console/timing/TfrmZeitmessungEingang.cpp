@@ -6,6 +6,7 @@
 #include "TfrmZeitmessung.h"
 #include "common/Clock.h"
 #include "console/core/ConsoleBase.h"
+#include "console/core/Round.h"
 #include "console/line/SerialLine.h"
 
 #include <QComboBox>
@@ -140,7 +141,7 @@ bool TfrmZeitmessung::zielVonLeitung(qint64 stempel, bool ueberPhasenwahl, Impul
                                      bool gruenLassen) {
     const auto selector =
         ueberPhasenwahl ? impulse::FinishSelector::ZweitePhase : impulse::FinishSelector::Ziel;
-    if (impulse::endsTime(zweiPhasenWertung(), phase, selector)) {
+    if (impulse::endsTime(zweiPhasenWertung(), round().phase(), selector)) {
         btnZielClick(quelle, stempel);
         return true;
     }
@@ -159,11 +160,11 @@ void TfrmZeitmessung::blinkStop() {
 
 void TfrmZeitmessung::PanelStartBlinkEnde() {
     // A side armed during the blink shows it is armed.
-    setFarbe(PanelStart, startAktiv ? gruen : face);
+    setFarbe(PanelStart, round().startAktiv() ? gruen : face);
 }
 
 void TfrmZeitmessung::PanelStopBlinkEnde() {
-    setFarbe(PanelStop, zielAktiv ? gruen : face);
+    setFarbe(PanelStop, round().zielAktiv() ? gruen : face);
 }
 
 qint64 TfrmZeitmessung::listenStempel(const QTableWidget *liste, int zeile) {
@@ -182,7 +183,7 @@ void TfrmZeitmessung::VaComm1Dsr(qint64 stempel, bool an) {
     if (cbStart->currentText() == QLatin1String("1")) {
         if (an) {
             setFarbe(PanelStart, rot);
-            if (startAktiv)
+            if (round().startAktiv())
                 btnStartClick(quelleLeitung, stempelDsr);
             else
                 startNichtAktiv(stempelDsr);
@@ -194,7 +195,7 @@ void TfrmZeitmessung::VaComm1Dsr(qint64 stempel, bool an) {
     if (ziel == QLatin1String("1") || ziel == kanalAlle) {
         if (an) {
             setFarbe(PanelStop, rot);
-            if (zielAktiv)
+            if (round().zielAktiv())
                 btnZielClick(quelleLeitung, stempelDsr);
             else
                 zielNichtAktiv(stempelDsr, protokolliertZiel);
@@ -209,7 +210,7 @@ void TfrmZeitmessung::VaComm1Cts(qint64 stempel, bool an) {
     if (cbStart->currentText() == QLatin1String("2")) {
         if (an) {
             setFarbe(PanelStart, rot);
-            if (startAktiv)
+            if (round().startAktiv())
                 btnStartClick(quelleLeitung, stempelCts);
             else
                 startNichtAktiv(stempelCts);
@@ -232,11 +233,11 @@ void TfrmZeitmessung::VaComm1Cts(qint64 stempel, bool an) {
             continue;
         if (an) {
             setFarbe(PanelStop, rot);
-            if (zielAktiv)
+            if (round().zielAktiv())
                 zielVonLeitung(stempelCts, weg.phasenwahl, quelleLeitung, !weg.alle);
             else
                 zielNichtAktiv(stempelCts, protokolliertZiel);
-        } else if (weg.alle || !zielAktiv) {
+        } else if (weg.alle || !round().zielAktiv()) {
             setFarbe(PanelStop, face);
         }
     }
@@ -256,11 +257,11 @@ void TfrmZeitmessung::VaComm1Ring(qint64 stempel, bool an) {
             continue;
         if (an) {
             setFarbe(PanelStop, rot);
-            if (zielAktiv)
+            if (round().zielAktiv())
                 zielVonLeitung(stempelRing, weg.phasenwahl, quelleLeitung, true);
             else
                 zielNichtAktiv(stempelRing, protokolliertZielRing);
-        } else if (!zielAktiv) {
+        } else if (!round().zielAktiv()) {
             setFarbe(PanelStop, face);
         }
     }
@@ -285,7 +286,7 @@ void TfrmZeitmessung::VaComm1RxBuf(qint64 stempel, const QByteArray &daten) {
         const QString k = QString::number(kanal);
         if (cbStart->currentText() == k) {
             setFarbe(PanelStart, rot);
-            if (startAktiv)
+            if (round().startAktiv())
                 btnStartClick(quelleLeitung, stempelCts);
             else
                 startNichtAktiv(stempelCts);
@@ -296,7 +297,7 @@ void TfrmZeitmessung::VaComm1RxBuf(qint64 stempel, const QByteArray &daten) {
             setFarbe(PanelStop, rot);
             letzterZielimpuls = stempelCts;
             // Bytes know no second phase: an armed finish always ends the time.
-            if (zielAktiv)
+            if (round().zielAktiv())
                 btnZielClick(quelleLeitung, stempelDsr);
             else
                 zielNichtAktiv(stempelCts, protokolliertZiel);
@@ -322,9 +323,9 @@ void TfrmZeitmessung::VaComm1RxFlag(qint64 stempel, const QByteArray &zeile) {
     const QString k = QString::number(impuls.channel);
     if (cbStart->currentText() == k) {
         setFarbe(PanelStart, rot);
-        if (startAktiv) {
+        if (round().startAktiv()) {
             btnStartClick(quelleGeraet, stempelGeraet);
-            geraetStartMs = geraetMs;
+            round().setGeraetStartMs(geraetMs);
         } else {
             // The device has its own dead time; every line it sends is an impulse of its own.
             StartProtokollieren(QStringLiteral("StartlineH"), QString(), stempelGeraet);
@@ -333,14 +334,15 @@ void TfrmZeitmessung::VaComm1RxFlag(qint64 stempel, const QByteArray &zeile) {
     }
     auto ziel = [&](bool phasenwahl) {
         setFarbe(PanelStop, rot);
-        if (zielAktiv) {
+        if (round().zielAktiv()) {
             const auto selector =
                 phasenwahl ? impulse::FinishSelector::ZweitePhase : impulse::FinishSelector::Ziel;
-            if (impulse::endsTime(zweiPhasenWertung(), phase, selector)) {
+            if (impulse::endsTime(zweiPhasenWertung(), round().phase(), selector)) {
                 // The device's clock runs through midnight: a finish earlier in the day than
                 // the start lies on the next day, so the net time stays a plain difference.
-                const auto netto = cp540NetMs(geraetStartMs, geraetMs);
-                geraetZielMs = netto ? quint32(geraetStartMs + *netto) : geraetMs;
+                const quint32 startMs = round().geraetStartMs();
+                const auto netto = cp540NetMs(startMs, geraetMs);
+                round().setGeraetZielMs(netto ? quint32(startMs + *netto) : geraetMs);
                 btnZielClick(quelleGeraet, stempelGeraet);
             } else {
                 setFarbe(PanelStop, gruen);
@@ -379,15 +381,14 @@ void TfrmZeitmessung::btnPulsStartClick() {
     if (stempel == 0)
         return;
     btnStartClick(quelleKnopf);
-    startTicks = stempel;
-    StartProtokollieren(QStringLiteral("Startline"), QStringLiteral("Pulse*"), startTicks);
+    round().startVerlegen(stempel);
+    StartProtokollieren(QStringLiteral("Startline"), QStringLiteral("Pulse*"), stempel);
 }
 
 void TfrmZeitmessung::btnPulsStopClick() {
     const qint64 stempel = listenStempel(stgStop, stgStop->rowCount() - 2);
     if (stempel == 0)
         return;
-    zielTicks = stempel;
     StopProtokollieren(QStringLiteral("Stopline"), QStringLiteral("Pulse*"), stempel);
     btnZielClick(quelleListe, stempel);
 }
@@ -397,8 +398,8 @@ void TfrmZeitmessung::stgStartDblClick(int zeile) {
     if (stempel == 0)
         return;
     btnStartClick(quelleKnopf);
-    startTicks = stempel;
-    StartProtokollieren(QStringLiteral("Startline"), QStringLiteral("Pulse*"), startTicks);
+    round().startVerlegen(stempel);
+    StartProtokollieren(QStringLiteral("Startline"), QStringLiteral("Pulse*"), stempel);
     sbtnStart->click();
 }
 
@@ -406,7 +407,6 @@ void TfrmZeitmessung::stgStopDblClick(int zeile) {
     const qint64 stempel = listenStempel(stgStop, zeile);
     if (stempel == 0)
         return;
-    zielTicks = stempel;
     StopProtokollieren(QStringLiteral("Stopline"), QStringLiteral("Pulse*"), stempel);
     btnZielClick(quelleListe, stempel);
     sbtnStop->click();
@@ -419,12 +419,13 @@ void TfrmZeitmessung::ImpulsTaste() {
     const QString text = console()->timingSettings().sicherheitText;
     const qint64 verzoegerungMs = impulse::safetyDelayMs(text);
     const qint64 faellig = stempelTaste + verzoegerungMs * 1'000'000;
-    if (startAktiv) {
+    if (round().startAktiv()) {
         tasteStartFaellig = faellig;
         TStart->start(int(std::clamp<qint64>(verzoegerungMs, 0, INT_MAX)));
     }
-    if (zielAktiv) {
+    if (round().zielAktiv()) {
         zielUeberTaste = true;
+        round().setTastenZiel(stempelTaste);
         tasteZielFaellig = faellig;
         TZiel->start(int(std::clamp<qint64>(verzoegerungMs, 0, INT_MAX)));
     }
@@ -440,10 +441,10 @@ void TfrmZeitmessung::TStartTimer() {
     }
     tasteStartFaellig = 0;
     // Disarming within the delay is the safety start: the key impulse is dropped.
-    if (!startAktiv)
+    if (!round().startAktiv())
         return;
     btnStartClick(quelleKnopf);
-    startTicks = stempelTaste;
+    round().startVerlegen(stempelTaste);
 }
 
 void TfrmZeitmessung::TZielTimer() {
@@ -455,13 +456,14 @@ void TfrmZeitmessung::TZielTimer() {
         return;
     }
     tasteZielFaellig = 0;
-    if (zielAktiv) {
+    if (round().zielAktiv()) {
         zielUeberTaste = true;
-        zielTicks = stempelTaste;
+        round().setTastenZiel(stempelTaste);
         btnZielClick(quelleTaste, stempelTaste);
     }
     // A dropped key finish must not leave its reading pending for a later finish.
     zielUeberTaste = false;
+    round().setTastenZiel(0);
 }
 
 // ---- channel selectors -------------------------------------------------------------------------

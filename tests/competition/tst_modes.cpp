@@ -437,24 +437,26 @@ void TestModes::scoreMarkDialog() {
     TfrmZeitmessung *timing = f.console->frmZeitmessung;
     TfrmWertnote_eingeben *dlg = f.console->frmWertnote_eingeben;
     QVERIFY(s->wertungWaehlen(JudgingMode::StyleMark));
-    timing->rangAnzeigen = false;
+    // Cancelled once: no rank is shown until a mark is taken over.
+    QTest::mouseClick(dlg->btnAbbrechen, Qt::LeftButton);
+    QVERIFY(!timing->round().rangAnzeigen());
     dlg->edtWN->setText("7,5");
     QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
     QCOMPARE(s->edtFehler->text(), QStringLiteral("7.5"));
     QCOMPARE(timing->edtFehler->text(), QStringLiteral("7.5"));
-    QVERIFY(timing->rangAnzeigen);
+    QVERIFY(timing->round().rangAnzeigen());
     QVERIFY(dlg->edtWN->text().isEmpty());
 
     QVERIFY(s->wertungWaehlen(JudgingMode::WinningRound));
     s->edtFehler->clear();
     dlg->edtWN->setText("4");
     QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
-    QCOMPARE(timing->fehlerpunkte, 4.0f);
+    QCOMPARE(timing->round().fehlerpunkte(), 4.0f);
     QCOMPARE(timing->edtFehler->text(), QStringLiteral("4"));
     QVERIFY(s->edtFehler->text().isEmpty());
 
     QTest::mouseClick(dlg->btnAbbrechen, Qt::LeftButton);
-    QVERIFY(!timing->rangAnzeigen);
+    QVERIFY(!timing->round().rangAnzeigen());
 }
 
 void TestModes::layoutFileRoundTrip() {

@@ -827,12 +827,12 @@ void TestExchangeWindows::keysOpenEntryWindows() {
     // F11 and F12 arm the timing window from the entry window, not with Ctrl held.
     TfrmZeitmessung *timing = f.console->frmZeitmessung;
     QTest::keyClick(e->edtKopfNr, Qt::Key_F11, Qt::ControlModifier);
-    QVERIFY(!timing->startAktiv);
+    QVERIFY(!timing->round().startAktiv());
     QTest::keyClick(e->edtKopfNr, Qt::Key_F11);
     QVERIFY(timing->isVisible());
-    QVERIFY(timing->startAktiv);
+    QVERIFY(timing->round().startAktiv());
     QTest::keyClick(e->edtKopfNr, Qt::Key_F12);
-    QVERIFY(timing->zielAktiv);
+    QVERIFY(timing->round().zielAktiv());
     timing->close();
     s->Entfernen1->trigger();
     QVERIFY(r->isVisible());

@@ -83,11 +83,11 @@ struct InputFixture : ConsoleFixture {
     }
     static QString colour(const QWidget *panel) { return TfrmZeitmessung::farbe(panel); }
     void armStart() {
-        if (!z->startAktiv)
+        if (!z->round().startAktiv())
             z->btnStartAktivClick();
     }
     void armFinish() {
-        if (!z->zielAktiv)
+        if (!z->round().zielAktiv())
             z->btnZielAktivClick();
     }
     // A round started by the start button at the current clock reading.
@@ -301,23 +301,23 @@ void TestInput::receivedBytes() {
     f.armStart();
     f.clock.advanceMs(2000);
     f.send(pty, "\xc8");
-    QCOMPARE(f.z->zustand, Bereit);
+    QCOMPARE(f.z->round().zustand(), Bereit);
     QCOMPARE(InputFixture::entries(f.z->stgStop).size(), stopsBefore.size() + 1);
     QCOMPARE(f.countdown.count(), 1);
 
     // Byte 0 is channel 1, which starts the time; the stamp is the byte's arrival.
     const qint64 startAt = f.now();
     f.send(pty, QByteArray(1, '\0'));
-    QCOMPARE(f.z->zustand, Laeuft);
-    QCOMPARE(f.z->startTicks, startAt);
+    QCOMPARE(f.z->round().zustand(), Laeuft);
+    QCOMPARE(f.z->round().startTicks(), startAt);
     f.armFinish();
 
     // An armed finish on channel 2 ends the time with the block's stamp.
     f.clock.advanceMs(5234);
     const qint64 finishAt = f.now();
     f.send(pty, "\x01");
-    QCOMPARE(f.z->zustand, ImZiel);
-    QCOMPARE(f.z->zielTicks, finishAt);
+    QCOMPARE(f.z->round().zustand(), ImZiel);
+    QCOMPARE(f.z->round().zielTicks(), finishAt);
     QCOMPARE(f.z->edtZeit->text(), QStringLiteral("5.23"));
 }
 
@@ -342,17 +342,17 @@ void TestInput::deviceRound() {
     f.armStart();
     const qint64 startAt = f.now();
     f.send(pty, timingsim::cp540Line(1, 1, startMs));
-    QCOMPARE(f.z->zustand, Laeuft);
-    QCOMPARE(f.z->startTicks, startAt);
-    QCOMPARE(f.z->geraetStartMs, quint32(startMs));
+    QCOMPARE(f.z->round().zustand(), Laeuft);
+    QCOMPARE(f.z->round().startTicks(), startAt);
+    QCOMPARE(f.z->round().geraetStartMs(), quint32(startMs));
 
     // The computer measures a round 2 s longer; the device's own times give the net time.
     f.clock.advanceMs(net.toDouble() * 1000 + 2000);
     f.armFinish();
     const qint64 finishAt = f.now();
     f.send(pty, timingsim::cp540Line(2, 2, finishMs));
-    QCOMPARE(f.z->zustand, ImZiel);
-    QCOMPARE(f.z->zielTicks, finishAt);
+    QCOMPARE(f.z->round().zustand(), ImZiel);
+    QCOMPARE(f.z->round().zielTicks(), finishAt);
     QCOMPARE(f.z->Label36->text(), net);
     QCOMPARE(f.z->edtZeit->text(), net);
 }
@@ -368,15 +368,15 @@ void TestInput::shortDeviceLine() {
     // Cut before the channel field: nothing happens. A line cut inside the time still acts,
     // with a device time of 0, so the computer's time counts.
     f.send(pty, "0001  12:00\r\n");
-    QCOMPARE(f.z->zustand, Bereit);
+    QCOMPARE(f.z->round().zustand(), Bereit);
     QCOMPARE(InputFixture::entries(f.z->stgStart), starts);
     QCOMPARE(InputFixture::entries(f.z->stgStop), stops);
     f.send(pty, timingsim::cp540Line(1, 1, 36'000'000).left(20) + "\r\n");
-    QCOMPARE(f.z->zustand, Laeuft);
-    QCOMPARE(f.z->geraetStartMs, quint32(0));
+    QCOMPARE(f.z->round().zustand(), Laeuft);
+    QCOMPARE(f.z->round().geraetStartMs(), quint32(0));
     f.clock.advanceMs(61'230);
     f.send(pty, timingsim::cp540Line(2, 2, 36'061'000));
-    QCOMPARE(f.z->zustand, ImZiel);
+    QCOMPARE(f.z->round().zustand(), ImZiel);
     QCOMPARE(f.z->edtZeit->text(), QStringLiteral("61.23"));
 }
 
@@ -418,7 +418,7 @@ void TestInput::deadTimeOfStopList() {
     if (entered == 2)
         QCOMPARE(after.last(), second);
     QCOMPARE(f.z->letzterZielimpuls, second);
-    QCOMPARE(f.z->zustand, Laeuft);
+    QCOMPARE(f.z->round().zustand(), Laeuft);
 }
 
 void TestInput::armedFinishKeepsLineReading() {
@@ -430,10 +430,10 @@ void TestInput::armedFinishKeepsLineReading() {
     f.timingLine->feedModemLine(ModemLine::Cts, true);
     f.clock.advanceMs(250);
     f.z->Timer1Timer();
-    QCOMPARE(f.z->zielTicks, f.now());
+    QCOMPARE(f.z->round().zielTicks(), f.now());
     f.deliver();
-    QCOMPARE(f.z->zustand, ImZiel);
-    QCOMPARE(f.z->zielTicks, startAt + 61'010 * ms);
+    QCOMPARE(f.z->round().zustand(), ImZiel);
+    QCOMPARE(f.z->round().zielTicks(), startAt + 61'010 * ms);
     QCOMPARE(f.z->edtZeit->text(), QStringLiteral("61.01"));
     // The line stays on; its release leaves the finished panel alone.
     f.feed(ModemLine::Cts, false);
@@ -446,14 +446,14 @@ void TestInput::twoPhases() {
     f.z->cb2Phase->setCurrentText(QStringLiteral("3"));
     f.z->cbZiel->setCurrentText(QStringLiteral("2"));
     const qint64 startAt = f.startByButton();
-    QCOMPARE(f.z->phase, 1);
+    QCOMPARE(f.z->round().phase(), 1);
     f.clock.advanceMs(30'000);
     f.armFinish();
 
     // The finish selector's line does not end the first phase: the finish stays armed, green.
     f.feed(ModemLine::Cts, true);
-    QCOMPARE(f.z->zustand, Laeuft);
-    QVERIFY(f.z->zielAktiv);
+    QCOMPARE(f.z->round().zustand(), Laeuft);
+    QVERIFY(f.z->round().zielAktiv());
     QCOMPARE(f.colour(f.z->PanelStop), QStringLiteral("green"));
     f.feed(ModemLine::Cts, false);
     QCOMPARE(f.colour(f.z->PanelStop), QStringLiteral("green"));
@@ -461,9 +461,9 @@ void TestInput::twoPhases() {
     f.clock.advanceMs(2'500);
     const qint64 ringAt = f.now();
     f.feed(ModemLine::Ring, true);
-    QCOMPARE(f.z->zustand, ImZiel);
-    QCOMPARE(f.z->zielTicks, ringAt);
-    QCOMPARE(f.z->zielTicks - startAt, 32'500 * ms);
+    QCOMPARE(f.z->round().zustand(), ImZiel);
+    QCOMPARE(f.z->round().zielTicks(), ringAt);
+    QCOMPARE(f.z->round().zielTicks() - startAt, 32'500 * ms);
 }
 
 void TestInput::blinkEndsWithoutBlocking() {
@@ -513,7 +513,7 @@ void TestInput::delayedKeyImpulse() {
     // Not yet due: nothing happens.
     f.clock.advanceMs(150);
     finishSide ? f.z->TZielTimer() : f.z->TStartTimer();
-    QCOMPARE(f.z->zustand, finishSide ? Laeuft : Bereit);
+    QCOMPARE(f.z->round().zustand(), finishSide ? Laeuft : Bereit);
     if (disarm)
         finishSide ? f.z->btnZielAktivClick() : f.z->btnStartAktivClick();
 
@@ -521,16 +521,16 @@ void TestInput::delayedKeyImpulse() {
     finishSide ? f.z->TZielTimer() : f.z->TStartTimer();
     QVERIFY(!f.z->zielUeberTaste);
     if (finishSide) {
-        QCOMPARE(f.z->zustand, disarm ? Laeuft : ImZiel);
+        QCOMPARE(f.z->round().zustand(), disarm ? Laeuft : ImZiel);
         if (!disarm) {
-            QCOMPARE(f.z->zielTicks, keyAt);
+            QCOMPARE(f.z->round().zielTicks(), keyAt);
             QCOMPARE(f.z->edtZeit->text(), QStringLiteral("40.00"));
         }
         Q_UNUSED(startAt);
     } else {
-        QCOMPARE(f.z->zustand, disarm ? Bereit : Laeuft);
+        QCOMPARE(f.z->round().zustand(), disarm ? Bereit : Laeuft);
         if (!disarm)
-            QCOMPARE(f.z->startTicks, keyAt);
+            QCOMPARE(f.z->round().startTicks(), keyAt);
     }
 }
 
@@ -541,13 +541,13 @@ void TestInput::pulsAfterMissedFinish() {
     const qint64 passage = f.now();
     // The timekeeper armed too late: the passage lands in the stop list only.
     f.pulse(ModemLine::Cts);
-    QCOMPARE(f.z->zustand, Laeuft);
+    QCOMPARE(f.z->round().zustand(), Laeuft);
     f.clock.advanceMs(3'000);
     f.armFinish();
     f.z->btnPulsStopClick();
-    QCOMPARE(f.z->zustand, ImZiel);
-    QCOMPARE(f.z->zielTicks, passage);
-    QCOMPARE(f.z->zielTicks - startAt, 63'456 * ms);
+    QCOMPARE(f.z->round().zustand(), ImZiel);
+    QCOMPARE(f.z->round().zielTicks(), passage);
+    QCOMPARE(f.z->round().zielTicks() - startAt, 63'456 * ms);
     QCOMPARE(f.z->edtZeit->text(), QStringLiteral("63.45"));
     QCOMPARE(InputFixture::entries(f.z->stgStop).last(), passage);
 }
@@ -557,13 +557,13 @@ void TestInput::startTakenFromList() {
     // A start passage before the timekeeper armed: DSR is channel 1.
     const qint64 passage = f.now();
     f.pulse(ModemLine::Dsr);
-    QCOMPARE(f.z->zustand, Bereit);
+    QCOMPARE(f.z->round().zustand(), Bereit);
     QCOMPARE(f.z->letzterStartimpuls, passage);
     f.clock.advanceMs(2'000);
     const qint64 pressed = f.now();
     f.z->btnPulsStartClick();
-    QCOMPARE(f.z->zustand, Laeuft);
-    QCOMPARE(f.z->startTicks, passage);
+    QCOMPARE(f.z->round().zustand(), Laeuft);
+    QCOMPARE(f.z->round().startTicks(), passage);
     // The button's start and then the list's reading are both in the list.
     const auto starts = InputFixture::entries(f.z->stgStart);
     QCOMPARE(starts.mid(starts.size() - 3), (QList<qint64>{passage, pressed, passage}));
@@ -575,13 +575,13 @@ void TestInput::startTakenFromList() {
     QVERIFY(f.z->stgStart->isVisibleTo(f.z));
     f.clock.advanceMs(5'000);
     f.z->stgStartDblClick(starts.size() - 3);
-    QCOMPARE(f.z->zustand, Laeuft);
-    QCOMPARE(f.z->startTicks, passage);
+    QCOMPARE(f.z->round().zustand(), Laeuft);
+    QCOMPARE(f.z->round().startTicks(), passage);
     QVERIFY(!f.z->stgStart->isVisibleTo(f.z));
     // The empty last row takes nothing.
     f.z->Zuruecksetzen();
     f.z->stgStartDblClick(f.z->stgStart->rowCount() - 1);
-    QCOMPARE(f.z->zustand, Bereit);
+    QCOMPARE(f.z->round().zustand(), Bereit);
 }
 
 void TestInput::countdownInputs() {
@@ -592,7 +592,7 @@ void TestInput::countdownInputs() {
     f.clock.advanceMs(1'000);
     f.z->VaComm1RxFlag(f.now(), timingsim::cp540Line(7, 4, 36'000'000).chopped(2));
     QCOMPARE(f.countdown.count(), 2);
-    QCOMPARE(f.z->zustand, Bereit);
+    QCOMPARE(f.z->round().zustand(), Bereit);
 }
 
 void TestInput::selectorChangeGivesFocusBack() {
@@ -618,7 +618,7 @@ void TestInput::lineErrorsInStatusBar() {
     // A device line without a line feed beyond any real line is dropped with a text.
     QVERIFY(pty.write(QByteArray(300, 'x')));
     QTRY_VERIFY(f.z->StatusBar1->currentMessage().contains(QStringLiteral("verworfen")));
-    QCOMPARE(f.z->zustand, Laeuft);
+    QCOMPARE(f.z->round().zustand(), Laeuft);
 }
 
 // ---- serial settings ---------------------------------------------------------------------
@@ -709,8 +709,8 @@ void TestInput::portPulledAway() {
     f.clock.advanceMs(45'670);
     f.armFinish();
     f.z->btnZielClick();
-    QCOMPARE(f.z->zustand, ImZiel);
-    QCOMPARE(f.z->zielTicks - startAt, 45'670 * ms);
+    QCOMPARE(f.z->round().zustand(), ImZiel);
+    QCOMPARE(f.z->round().zielTicks() - startAt, 45'670 * ms);
 
     // A port that cannot be opened: a message, a closed line, no dialog in the way.
     f.useLine(QStringLiteral("/dev/parcoura-no-such-port"), TimingMethod::Computer);

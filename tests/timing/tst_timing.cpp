@@ -140,7 +140,7 @@ void TestTiming::timeFaultFormula() {
     QFETCH(float, faults);
     Rig r;
     r.settings("60", "0.25", divisor);
-    QCOMPARE(r.w()->ZeitfehlerBerechnen(time), faults);
+    QCOMPARE(timingrules::zeitfehler(r.console->timingSettings(), 0, false, time), faults);
 }
 
 // ---- timed rounds ------------------------------------------------------------------------------
@@ -213,7 +213,7 @@ void TestTiming::timedRounds() {
     r.settings(allowed);
     TfrmZeitmessung *w = r.w();
     w->btnStartClick();
-    QCOMPARE(w->zustand, Laeuft);
+    QCOMPARE(w->round().zustand(), Laeuft);
     QVERIFY(w->Timer1->isActive());
     for (int i = 0; i < penaltySeconds / 2; ++i)
         w->FormKeyDown(Qt::Key_F2, Qt::NoModifier);
@@ -223,12 +223,12 @@ void TestTiming::timedRounds() {
         w->Timer1Timer();
         const QString before = w->edtZeit->text();
         w->btnCountdownHaltClick();
-        QCOMPARE(w->zustand, Jurystopp);
+        QCOMPARE(w->round().zustand(), Jurystopp);
         QCOMPARE(TfrmZeitmessung::farbe(w->edtZeit), QStringLiteral("grey"));
         r.advance(juryForMs);
         w->btnCountdownHaltClick();
-        QCOMPARE(w->zustand, Laeuft);
-        QCOMPARE(w->juryPause, 12.3);
+        QCOMPARE(w->round().zustand(), Laeuft);
+        QCOMPARE(w->round().juryPause(), 12.3);
         // The shown time goes on from where the jury stopped it.
         w->Timer1Timer();
         QCOMPARE(w->edtZeit->text(), before);
@@ -238,7 +238,7 @@ void TestTiming::timedRounds() {
     w->Timer1Timer();
     QCOMPARE(w->edtZeit->text(), running);
     w->btnZielClick();
-    QCOMPARE(w->zustand, ImZiel);
+    QCOMPARE(w->round().zustand(), ImZiel);
     QVERIFY(!w->Timer1->isActive());
     QCOMPARE(w->edtZeit->text(), net);
     QCOMPARE(w->labZeitfehler->text(), timeFaults);
@@ -312,7 +312,7 @@ void TestTiming::confirmStoresAndReadiesNextStarter() {
     QCOMPARE(dbValue(r, first, "ZEIT1UMLAUF").toDouble(), 61.01);
     QCOMPARE(dbValue(r, first, "BOOL_START").toInt(), 0);
     QCOMPARE(r.console->vorlaeufig().vorlaeufigID, 0);
-    QCOMPARE(r.w()->zustand, Bereit);
+    QCOMPARE(r.w()->round().zustand(), Bereit);
     QCOMPARE(r.w()->edtZeit->text(), QStringLiteral("0.00"));
     QCOMPARE(r.w()->btnStartAktiv->text(), QStringLiteral("Aktivieren"));
     // The list is reloaded with the starter still to start on top.
@@ -338,10 +338,10 @@ void TestTiming::undoContinuesFromFirstStart() {
     r.round(10000);
     QCOMPARE(w->edtZeit->text(), QStringLiteral("10.00"));
     w->btnRueckgangigClick();
-    QCOMPARE(w->zustand, Laeuft);
+    QCOMPARE(w->round().zustand(), Laeuft);
     QVERIFY(w->Timer1->isActive());
     QVERIFY(w->btnRueckgangig->isHidden());
-    QVERIFY(!w->zielAktiv);
+    QVERIFY(!w->round().zielAktiv());
     r.advance(5250);
     w->Timer1Timer();
     QCOMPARE(w->edtZeit->text(), QStringLiteral("15.2"));
@@ -357,48 +357,48 @@ void TestTiming::countdownHaltContinueAndAutoStart() {
     TfrmZeitmessung *w = r.w();
     const qint64 pressed = r.clock.nowNs();
     w->btnCountdownHaltClick();
-    QCOMPARE(w->countdownZustand, 1);
+    QCOMPARE(w->round().countdownZustand(), 1);
     QVERIFY(w->TimerCountdown->isActive());
     QCOMPARE(w->edtZeit->text(), QStringLiteral("45"));
-    QVERIFY(!w->startAktiv); // the countdown starts the time even unarmed
+    QVERIFY(!w->round().startAktiv()); // the countdown starts the time even unarmed
     for (int i = 0; i < 10; ++i) {
         r.advance(1000);
         w->TimerCountdownTimer();
     }
     QCOMPARE(w->edtZeit->text(), QStringLiteral("35"));
     w->btnCountdownHaltClick();
-    QCOMPARE(w->countdownZustand, 2);
+    QCOMPARE(w->round().countdownZustand(), 2);
     QVERIFY(!w->TimerCountdown->isActive());
     QVERIFY(!w->btnCountdownWeiter->isHidden());
     QCOMPARE(TfrmZeitmessung::farbe(w->edtZeit), QStringLiteral("red"));
     r.advance(20000);
     w->btnCountdownHaltClick();
-    QCOMPARE(w->countdownZustand, 1);
+    QCOMPARE(w->round().countdownZustand(), 1);
     QVERIFY(w->TimerCountdown->isActive());
     int ticks = 0;
-    while (w->zustand == Bereit && ticks < 100) {
+    while (w->round().zustand() == Bereit && ticks < 100) {
         r.advance(1000);
         w->TimerCountdownTimer();
         ++ticks;
     }
-    QCOMPARE(w->zustand, Laeuft);
-    QCOMPARE(w->startTicks - pressed, 65'000 * ms);
-    QCOMPARE(w->countdownZustand, 0);
+    QCOMPARE(w->round().zustand(), Laeuft);
+    QCOMPARE(w->round().startTicks() - pressed, 65'000 * ms);
+    QCOMPARE(w->round().countdownZustand(), 0);
     QVERIFY(!w->TimerCountdown->isActive());
-    QCOMPARE(w->stgStart->item(w->stgStart->rowCount() - 2, 0)->text(), QString::number(w->startTicks));
+    QCOMPARE(w->stgStart->item(w->stgStart->rowCount() - 2, 0)->text(), QString::number(w->round().startTicks()));
 }
 
 void TestTiming::juryStopAndDeadTime() {
     Rig r;
     TfrmZeitmessung *w = r.w();
-    QCOMPARE(w->juryTotzeitTicks, 500 * ms);
+    QCOMPARE(r.console->timingSettings().juryTotzeitTicks, 500 * ms);
     w->btnCountdownHaltClick();
     r.advance(300);
     w->btnCountdownHaltClick(); // within the jury dead time: ignored
-    QCOMPARE(w->countdownZustand, 1);
+    QCOMPARE(w->round().countdownZustand(), 1);
     r.advance(300);
     w->btnCountdownHaltClick();
-    QCOMPARE(w->countdownZustand, 2);
+    QCOMPARE(w->round().countdownZustand(), 2);
 
     w->Zuruecksetzen();
     r.advance(1000);
@@ -406,11 +406,11 @@ void TestTiming::juryStopAndDeadTime() {
     r.advance(30000);
     w->Timer1Timer();
     w->btnCountdownHaltClick();
-    QCOMPARE(w->zustand, Jurystopp);
+    QCOMPARE(w->round().zustand(), Jurystopp);
     QCOMPARE(w->stgStop->item(w->stgStop->rowCount() - 2, 0)->text(), QString::number(r.clock.nowNs()));
     r.advance(12340);
     w->btnCountdownHaltClick();
-    QCOMPARE(w->juryPause, 12.3);
+    QCOMPARE(w->round().juryPause(), 12.3);
     r.advance(5000);
     w->Timer1Timer();
     QCOMPARE(w->edtZeit->text(), QStringLiteral("35.0"));
@@ -418,7 +418,7 @@ void TestTiming::juryStopAndDeadTime() {
     w->btnZielClick();
     r.advance(1000);
     w->btnCountdownHaltClick();
-    QCOMPARE(w->zustand, ImZiel);
+    QCOMPARE(w->round().zustand(), ImZiel);
 }
 
 // ---- faults, refusals, statuses ----------------------------------------------------------------
@@ -454,27 +454,27 @@ void TestTiming::faultsAndRefusals() {
     w->FormKeyDown(Qt::Key_F4, Qt::NoModifier);
     w->FormKeyDown(Qt::Key_Plus, Qt::KeypadModifier);
     w->FormKeyDown(Qt::Key_F3, Qt::NoModifier);
-    QCOMPARE(w->fehlerpunkte, 12.0f);
+    QCOMPARE(w->round().fehlerpunkte(), 12.0f);
     w->edtRang->setText("3");
     w->FormKeyDown(Qt::Key_F3, Qt::ControlModifier);
-    QCOMPARE(w->fehlerpunkte, 8.0f);
+    QCOMPARE(w->round().fehlerpunkte(), 8.0f);
     QCOMPARE(w->edtFehler->text(), QStringLiteral("8"));
     QCOMPARE(w->labelVerweigerung->text(), QStringLiteral(" "));
     QVERIFY(w->edtRang->text().isEmpty());
     w->FormKeyDown(Qt::Key_F4, Qt::ControlModifier);
-    QCOMPARE(w->fehlerpunkte, 4.0f);
+    QCOMPARE(w->round().fehlerpunkte(), 4.0f);
     w->FormKeyDown(Qt::Key_F3, Qt::ControlModifier); // nothing left to remove: stays at 0
-    QCOMPARE(w->verweigerungen, 0);
+    QCOMPARE(w->round().verweigerungen(), 0);
 
     // Typed on a button, a key the button leaves alone reaches its parents too; it still
     // counts once.
     w->Zuruecksetzen();
     w->btnStartClick();
     QTest::keyClick(w->btnZielAktiv, Qt::Key_F4);
-    QCOMPARE(w->fehlerpunkte, 4.0f);
+    QCOMPARE(w->round().fehlerpunkte(), 4.0f);
     QTest::keyClick(w->edtRang, Qt::Key_F3);
-    QCOMPARE(w->fehlerpunkte, 8.0f);
-    QCOMPARE(w->verweigerungen, 1);
+    QCOMPARE(w->round().fehlerpunkte(), 8.0f);
+    QCOMPARE(w->round().verweigerungen(), 1);
 }
 
 void TestTiming::thirdRefusal_data() {
@@ -496,18 +496,22 @@ void TestTiming::thirdRefusal() {
     dialogs::clear();
     dialogs::queueAnswer(yes ? QMessageBox::Yes : QMessageBox::No);
     w->verweigerung();
+    // The question does not hold the path: the time shows the status word until the answer.
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("ele."));
+    QVERIFY(!w->Timer1->isActive());
+    QVERIFY(dialogs::settle());
     QCOMPARE(dialogs::shownTexts(), QStringList{"Wirklich Ausgeschieden?"});
     QCOMPARE(dialogs::shown().first().title, QStringLiteral("Ausscheiden"));
     if (yes) {
-        QCOMPARE(w->zustand, Bereit);
+        QCOMPARE(w->round().zustand(), Bereit);
         QCOMPARE(dbValue(r, id, "AUSGRUND").toInt(), 1);
         QCOMPARE(dbValue(r, id, "BOOL_START").toInt(), -1);
         QVERIFY(dbValue(r, id, "ZEIT1UMLAUF").isNull());
     } else {
-        QCOMPARE(w->verweigerungen, 2);
-        QCOMPARE(w->fehlerpunkte, 12.0f);
+        QCOMPARE(w->round().verweigerungen(), 2);
+        QCOMPARE(w->round().fehlerpunkte(), 12.0f);
         QVERIFY(w->Timer1->isActive());
-        QCOMPARE(w->zustand, Laeuft);
+        QCOMPARE(w->round().zustand(), Laeuft);
         QVERIFY(dbValue(r, id, "AUSGRUND").isNull());
     }
 }
@@ -525,19 +529,21 @@ void TestTiming::eliminatedInRound() {
     w->btnStartClick();
     dialogs::queueAnswer(QMessageBox::No);
     w->FormKeyDown(Qt::Key_F8, Qt::NoModifier);
+    QVERIFY(dialogs::settle());
     QVERIFY(w->Timer1->isActive());
-    QCOMPARE(w->zustand, Laeuft);
+    QCOMPARE(w->round().zustand(), Laeuft);
     QCOMPARE(dbValue(r, id, "FEHLER1UMLAUF").toDouble(), 4.0);
 
     dialogs::queueAnswer(QMessageBox::Yes);
     w->FormKeyDown(Qt::Key_F8, Qt::NoModifier);
+    QVERIFY(dialogs::settle());
     QCOMPARE(dialogs::shownTexts().last(), QStringLiteral("Wirklich Ausgeschieden?"));
     QCOMPARE(dbValue(r, id, "AUSGRUND").toInt(), 1);
     QCOMPARE(dbValue(r, id, "BOOL_START").toInt(), -1);
     QVERIFY(dbValue(r, id, "FEHLER1UMLAUF").isNull());
     QVERIFY(dbValue(r, id, "ZEIT1UMLAUF").isNull());
     QVERIFY(dbValue(r, id, "ERGVISUMME").isNull());
-    QCOMPARE(w->zustand, Bereit);
+    QCOMPARE(w->round().zustand(), Bereit);
     QVERIFY(!w->Timer1->isActive());
     QCOMPARE(w->edtZeit->text(), QStringLiteral("0.00"));
 }
@@ -557,7 +563,7 @@ void TestTiming::didNotStartInSecondJumpOff() {
     QVERIFY(dbValue(r, id, "FEHLER2STECHEN").isNull());
     QVERIFY(!dbValue(r, id, "ERGVISUMME").toString().isEmpty());
     // No reset: the round still stands as it was.
-    QCOMPARE(w->zustand, Laeuft);
+    QCOMPARE(w->round().zustand(), Laeuft);
     QVERIFY(w->Timer1->isActive());
 }
 
@@ -590,15 +596,15 @@ void TestTiming::secondPhase() {
     QVERIFY(r.select(id));
     TfrmZeitmessung *w = r.w();
     r.round(40000);
-    QCOMPARE(w->phase, 1);
+    QCOMPARE(w->round().phase(), 1);
     QVERIFY(!w->btn2tePhase->isHidden());
     QCOMPARE(TfrmZeitmessung::farbe(w->btn2tePhase), QStringLiteral("blue"));
     QCOMPARE(dbValue(r, id, "ZEIT1UMLAUF").toDouble(), 40.0);
 
     w->btn2tePhaseClick();
-    QCOMPARE(w->phase, 2);
-    QCOMPARE(w->zustand, Laeuft);
-    QCOMPARE(w->startTicks, w->zielTicks);
+    QCOMPARE(w->round().phase(), 2);
+    QCOMPARE(w->round().zustand(), Laeuft);
+    QCOMPARE(w->round().startTicks(), w->round().zielTicks());
     QCOMPARE(r.start()->edtZeit->text(), QStringLiteral("40.00"));
     r.advance(20000);
     w->Timer1Timer();
@@ -614,15 +620,15 @@ void TestTiming::secondPhase() {
     QCOMPARE(dbValue(r, id, "ZEIT1UMLAUF").toDouble(), 40.0);
     QCOMPARE(dbValue(r, id, "ZEIT1STECHEN").toDouble(), 20.0);
     QCOMPARE(dbValue(r, id, "FEHLER1STECHEN").toDouble(), 1.25);
-    QCOMPARE(w->phase, 0);
+    QCOMPARE(w->round().phase(), 0);
 
     // "Amerikanisch": the second phase waits for its own start.
     QVERIFY(r.select(r.ids[1]));
     w->cb2PhasePause->setChecked(true);
     r.round(30000);
     w->btn2tePhaseClick();
-    QCOMPARE(w->phase, 2);
-    QCOMPARE(w->zustand, Bereit);
+    QCOMPARE(w->round().phase(), 2);
+    QCOMPARE(w->round().zustand(), Bereit);
     QVERIFY(!w->Timer1->isActive());
     QCOMPARE(TfrmZeitmessung::farbe(w->btnStartAktiv), QStringLiteral("blue"));
 }
@@ -633,8 +639,8 @@ void TestTiming::startSecondsBack() {
     w->edtZeit->setText("12.5");
     const qint64 now = r.clock.nowNs();
     w->FormKeyDown(Qt::Key_F1, Qt::ControlModifier);
-    QCOMPARE(w->zustand, Laeuft);
-    QCOMPARE(w->startTicks, now - 12'500 * ms);
+    QCOMPARE(w->round().zustand(), Laeuft);
+    QCOMPARE(w->round().startTicks(), now - 12'500 * ms);
     QCOMPARE(w->stgStart->item(w->stgStart->rowCount() - 2, 0)->text(), QString::number(now));
     w->Timer1Timer();
     QCOMPARE(w->edtZeit->text(), QStringLiteral("12.5"));
@@ -642,8 +648,8 @@ void TestTiming::startSecondsBack() {
     w->Zuruecksetzen();
     w->edtZeit->setText("abc");
     w->FormKeyDown(Qt::Key_F1, Qt::ControlModifier);
-    QCOMPARE(w->zustand, Bereit);
-    QCOMPARE(w->startTicks, 0);
+    QCOMPARE(w->round().zustand(), Bereit);
+    QCOMPARE(w->round().startTicks(), 0);
     QCOMPARE(dialogs::shown().last().kind, QStringLiteral("error"));
 }
 
@@ -759,11 +765,11 @@ void TestTiming::settingsOkRecomputes() {
     QCOMPARE(w->edtFehler->text(), QStringLiteral("0.00"));
     QCOMPARE(w->edtZeit->text(), QStringLiteral("65.20"));
     QCOMPARE(TfrmZeitmessung::farbe(w->edtZeit), QStringLiteral("black"));
-    QCOMPARE(w->zustand, ImZiel);
-    QVERIFY(w->startAktiv);
+    QCOMPARE(w->round().zustand(), ImZiel);
+    QVERIFY(w->round().startAktiv());
     QCOMPARE(TfrmZeitmessung::farbe(w->PanelStart), QStringLiteral("green"));
     QVERIFY(w->edtRang->text().isEmpty());
-    QCOMPARE(w->juryTotzeitTicks, 1500 * ms);
+    QCOMPARE(r.console->timingSettings().juryTotzeitTicks, 1500 * ms);
     QCOMPARE(r.console->timingSettings().erlaubteZeit, 70);
 
     // The strict check reports a text that is no whole number.
@@ -783,25 +789,25 @@ void TestTiming::settingsRefuseZeroDivisor() {
     QCOMPARE(r.uhr()->edtProZeit->text(), QStringLiteral("4"));
     QCOMPARE(dialogs::shown().size(), 1);
     QCOMPARE(dialogs::shown().first().kind, QStringLiteral("warning"));
-    QCOMPARE(r.w()->ZeitfehlerBerechnen(65.2f), 0.5f);
+    QCOMPARE(timingrules::zeitfehler(r.console->timingSettings(), 0, false, 65.2f), 0.5f);
 }
 
 void TestTiming::armingFromMainWindowKeys() {
     Rig r;
     TfrmZeitmessung *w = r.w();
     QVERIFY(r.start()->FormKeyDown(Qt::Key_F11, Qt::NoModifier));
-    QVERIFY(w->startAktiv);
+    QVERIFY(w->round().startAktiv());
     QCOMPARE(w->btnStartAktiv->text(), QStringLiteral("Passiv"));
     QCOMPARE(TfrmZeitmessung::farbe(w->btnStart), QStringLiteral("blue"));
     QCOMPARE(TfrmZeitmessung::farbe(w->PanelStart), QStringLiteral("green"));
     QVERIFY(r.start()->FormKeyDown(Qt::Key_F12, Qt::NoModifier));
-    QVERIFY(w->zielAktiv);
+    QVERIFY(w->round().zielAktiv());
     w->FormKeyDown(Qt::Key_F11, Qt::NoModifier);
-    QVERIFY(!w->startAktiv);
+    QVERIFY(!w->round().startAktiv());
     QCOMPARE(w->btnStartAktiv->text(), QStringLiteral("Active"));
     // Escape resets everything, arming included.
     w->FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
-    QVERIFY(!w->zielAktiv);
+    QVERIFY(!w->round().zielAktiv());
     QCOMPARE(w->btnZielAktiv->text(), QStringLiteral("Aktivieren"));
 }
 
@@ -852,7 +858,7 @@ void TestTiming::pickingAStarterLeavesTheKeysToTheTimingWindow() {
     QVERIFY(QTest::qWaitForWindowActive(w));
     QVERIFY(QApplication::focusWidget());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
-    QCOMPARE(w->fehlerpunkte, 4.0f);
+    QCOMPARE(w->round().fehlerpunkte(), 4.0f);
 }
 
 // A late judges' call after the finish, answered No: the finished time stays as it was and
@@ -881,12 +887,13 @@ void TestTiming::statusQuestionAnsweredNoAfterFinish() {
     dialogs::queueAnswer(QMessageBox::No);
     for (int i = 0; i < presses; ++i)
         QTest::keyClick(w->btnSpeichern, Qt::Key(key));
+    QVERIFY(dialogs::settle());
     QCOMPARE(dialogs::shownTexts().filter(QStringLiteral("Wirklich")).size(), 1);
     r.advance(5000);
     // What the running-time refresh would do if it ran now.
     if (w->Timer1->isActive())
         w->Timer1Timer();
-    QCOMPARE(w->zustand, ImZiel);
+    QCOMPARE(w->round().zustand(), ImZiel);
     QCOMPARE(w->edtZeit->text(), QStringLiteral("63.45"));
     QTest::mouseClick(w->btnSpeichern, Qt::LeftButton);
     QCOMPARE(dbValue(r, id, "ZEIT1UMLAUF").toDouble(), 63.45);
@@ -904,15 +911,15 @@ void TestTiming::secondPhaseButtonOutsideItsMoment() {
     TfrmZeitmessung *w = r.w();
     w->show();
     QTest::mouseClick(w->btn2tePhase, Qt::LeftButton);
-    QCOMPARE(w->zustand, Bereit);
-    QCOMPARE(w->phase, 0);
+    QCOMPARE(w->round().zustand(), Bereit);
+    QCOMPARE(w->round().phase(), 0);
     QVERIFY(!w->Timer1->isActive());
 
     QTest::mouseClick(w->btnStart, Qt::LeftButton);
     r.advance(30000);
     QTest::mouseClick(w->btnZiel, Qt::LeftButton);
     QTest::mouseClick(w->btn2tePhase, Qt::LeftButton);
-    QCOMPARE(w->phase, 2);
+    QCOMPARE(w->round().phase(), 2);
     r.advance(10000);
     w->Timer1Timer();
     QTest::mouseClick(w->btn2tePhase, Qt::LeftButton);
@@ -939,10 +946,10 @@ void TestTiming::armingFromMainWindowHandsOverTheKeys() {
     r.start()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(r.start()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
-    QVERIFY(w->zielAktiv);
+    QVERIFY(w->round().zielAktiv());
     QVERIFY(QTest::qWaitForWindowActive(w));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
-    QCOMPARE(w->fehlerpunkte, 4.0f);
+    QCOMPARE(w->round().fehlerpunkte(), 4.0f);
 }
 
 // ---- what a timekeeper found -------------------------------------------------------------------
@@ -990,14 +997,14 @@ void TestTiming::returnPressesTheFocusedButton() {
     w->btnStartAktivClick();
     QCOMPARE(QApplication::focusWidget(), w->btnStart);
     QTest::keyClick(w->btnStart, Qt::Key_Return);
-    QCOMPARE(w->zustand, Laeuft);
+    QCOMPARE(w->round().zustand(), Laeuft);
     r.advance(61230);
     w->btnZielAktivClick();
     QTest::keyClick(w->btnZiel, Qt::Key_Enter, Qt::KeypadModifier);
-    QCOMPARE(w->zustand, ImZiel);
+    QCOMPARE(w->round().zustand(), ImZiel);
     QCOMPARE(QApplication::focusWidget(), w->btnSpeichern);
     QTest::keyClick(w->btnSpeichern, Qt::Key_Return);
-    QCOMPARE(w->zustand, Bereit);
+    QCOMPARE(w->round().zustand(), Bereit);
     QCOMPARE(dbValue(r, r.ids[0], "ZEIT1UMLAUF").toDouble(), 61.23);
     // In a typed field Return is the field's own.
     w->edtZeit->setFocus();
@@ -1026,7 +1033,7 @@ void TestTiming::rowChangeAfterFinishClearsTheTimingWindow() {
     // finish must not stay on show, ready to be confirmed for the next rider.
     QVERIFY(r.select(r.ids[1]));
     QVERIFY(dbValue(r, r.ids[0], "ZEIT1UMLAUF").isNull());
-    QCOMPARE(w->zustand, Bereit);
+    QCOMPARE(w->round().zustand(), Bereit);
     QCOMPARE(w->edtZeit->text(), QStringLiteral("0.00"));
     QVERIFY(w->edtRang->text().isEmpty());
     QCOMPARE(TfrmZeitmessung::farbe(w->btnSpeichern), QStringLiteral("face"));
@@ -1047,11 +1054,12 @@ void TestTiming::timeJumpingFinishShowsTheConvertedTime() {
     r.advance(62300);
     w->Timer1Timer();
     w->btnZielClick();
+    QVERIFY(dialogs::settle());
     // 8 faults are 8 seconds: the window shows what the list stores.
     QCOMPARE(r.start()->edtZeit->text(), QStringLiteral("70.3"));
     QCOMPARE(w->edtZeit->text(), r.start()->edtZeit->text());
     QCOMPARE(w->edtFehler->text(), QStringLiteral("0"));
-    QCOMPARE(w->fehlerpunkte, 0.0f);
+    QCOMPARE(w->round().fehlerpunkte(), 0.0f);
 }
 
 void TestTiming::countdownAimsAtTheNextSecond() {

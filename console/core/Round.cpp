@@ -1,0 +1,680 @@
+#include "Round.h"
+
+#include "ConsoleBase.h"
+#include "Schluessel.h"
+#include "TimingMath.h"
+#include "common/Clock.h"
+#include "common/Logging.h"
+#include "common/NumberText.h"
+
+using ranking::JudgingMode;
+
+Round::Round(ConsoleBase &console) : QObject(&console), m_console(console) {
+    qRegisterMetaType<Round::CountdownKnopf>();
+    connect(&console, &ConsoleBase::wertnoteUebernommen, this, &Round::wertnoteUebernommen);
+    connect(&console, &ConsoleBase::wertnoteAbgebrochen, this, [this] { m_rangAnzeigen = false; });
+    connect(&console, &ConsoleBase::wertnoteGeschlossen, this, &Round::wertnoteGeschlossen);
+    connect(&console, &ConsoleBase::zeitspringenUmgerechnet, this, [this](const QString &zeit) {
+        // The converted faults are part of the time now.
+        setZeit(zeit);
+        setFehler(QStringLiteral("0"));
+        m_fehlerpunkte = 0;
+    });
+    connect(&console.starter(), &CurrentStarter::changed, this, &Round::starterGewechselt);
+}
+
+// ---- helpers -----------------------------------------------------------------------------------
+
+bool Round::ist(JudgingMode mode) const {
+    return m_console.competition().ist(mode);
+}
+
+void Round::setZeit(const QString &text) {
+    m_zeitText = text;
+    emit zeitAnzeige(text);
+}
+
+void Round::setFehler(const QString &text) {
+    m_fehlerText = text;
+    emit fehlerAnzeige(text);
+}
+
+void Round::setFarbe(const QString &farbe) {
+    m_zeitFarbe = farbe;
+    emit zeitFarbeAnzeige(farbe);
+}
+
+void Round::setLaufzeit(bool an) {
+    m_laufzeitAn = an;
+    emit laufzeitAn(an);
+}
+
+float Round::zeitfehlerBerechnen(float c) const {
+    return timingrules::zeitfehler(m_console.timingSettings(), m_phase, ist(JudgingMode::IdealTime), c);
+}
+
+// ---- arming ------------------------------------------------------------------------------------
+
+void Round::startBewaffnen() {
+    m_startAktiv = !m_startAktiv;
+    emit startBewaffnet(m_startAktiv);
+}
+
+void Round::zielBewaffnen() {
+    m_zielAktiv = !m_zielAktiv;
+    emit zielBewaffnet(m_zielAktiv);
+}
+
+// ---- start, running time, finish ---------------------------------------------------------------
+
+void Round::starten(qint64 ticks, Quelle quelle) {
+    ++m_schritt;
+    m_countdownZustand = 0;
+    m_startTicks = ticks;
+    const QString name = quelle == Quelle::Geraet ? QStringLiteral("StartlineH") : QStringLiteral("Startline");
+    const QString marker = quelle == Quelle::Knopf   ? QStringLiteral("*.")
+                           : quelle == Quelle::Liste ? QStringLiteral("Pulse*")
+                                                     : QStringLiteral("*");
+    emit impuls(false, name, marker, m_startTicks);
+    qCDebug(lcTiming) << "start" << name << marker << m_startTicks;
+
+    m_zustand = Laeuft;
+    m_startAktiv = false;
+    emit gestartet();
+    setLaufzeit(true);
+    emit countdownAus();
+    emit countdownAnzeige(CountdownKnopf::Halt);
+    emit uhrBeschriftung(QStringLiteral("Time"));
+    setFarbe(QStringLiteral("window"));
+
+    // "Zwei Phasen" stores its first phase in the round's columns, which the mode has chosen.
+    if (ist(JudgingMode::TwoPhases) && m_phase != 2)
+        m_phase = 1;
+}
+
+void Round::startVerlegen(qint64 ticks) {
+    m_startTicks = ticks;
+}
+
+void Round::laufzeitAktualisieren() {
+    m_zielTicks = m_console.clock().nowNs();
+    const double t = timing::elapsedTruncated(m_startTicks, m_zielTicks, Clock::frequency, 1);
+    const double gesamt = timing::onHundredths(m_strafsekunden + t - m_juryPause);
+    setZeit(numtext::fixed(gesamt, 1));
+    if (gesamt > timingrules::erlaubteZeit(m_console.timingSettings(), m_phase)) {
+        const bool idealzeit = ist(JudgingMode::IdealTime) && m_phase != 2;
+        m_zeitfehler = idealzeit ? 0.0f : zeitfehlerBerechnen(float(gesamt));
+        setFarbe(QStringLiteral("red"));
+    } else {
+        m_zeitfehler = 0;
+        setFarbe(QStringLiteral("black"));
+    }
+    setFehler(numtext::fixed(double(m_fehlerpunkte) + double(m_zeitfehler), 2));
+    emit zeitfehlerAnzeige(numtext::fixed(double(m_zeitfehler), 2));
+}
+
+void Round::auswerten(bool neuBewaffnen) {
+    m_zustand = ImZiel;
+    if (neuBewaffnen) {
+        m_zielAktiv = false;
+        emit ausgewertet(true);
+    }
+    double t = timing::elapsedTruncated(m_startTicks, m_zielTicks, Clock::frequency, 2);
+    if (m_geraetZeit && m_geraetStartMs > 0 && m_geraetZielMs > 0) {
+        const quint32 netto = m_geraetZielMs - m_geraetStartMs;
+        t = double(netto / 10) / 100.0;
+        emit geraetNettoAnzeige(numtext::general(t));
+    } else {
+        emit geraetNettoAnzeige(QStringLiteral("0"));
+    }
+    const double gesamt = timing::onHundredths(t + m_strafsekunden - m_juryPause);
+    setZeit(numtext::fixed(gesamt, 2));
+
+    const int a = timingrules::erlaubteZeit(m_console.timingSettings(), m_phase);
+    if (m_phase != 2 && ist(JudgingMode::IdealTime)) {
+        // Two seconds either side of the ideal time are free; beyond, the faults count from
+        // the window's edge. The shown time (jury stops taken off) decides, as elsewhere.
+        if (gesamt > a) {
+            m_zeitfehler =
+                gesamt < a + 2 ? 0.0f : zeitfehlerBerechnen(float(timing::onHundredths(gesamt - 2)));
+            setFarbe(QStringLiteral("red"));
+        } else {
+            m_zeitfehler =
+                gesamt > a - 2 ? 0.0f : zeitfehlerBerechnen(float(timing::onHundredths(gesamt + 2)));
+            setFarbe(QStringLiteral("black"));
+        }
+    } else if (gesamt > a) {
+        m_zeitfehler = zeitfehlerBerechnen(float(gesamt));
+        setFarbe(QStringLiteral("red"));
+    } else {
+        m_zeitfehler = 0;
+        setFarbe(QStringLiteral("black"));
+    }
+    setFehler(numtext::fixed(double(m_fehlerpunkte) + double(m_zeitfehler), 2));
+    emit zeitfehlerAnzeige(numtext::fixed(double(m_zeitfehler), 2));
+}
+
+void Round::zielnehmen(qint64 ticks, bool knopf) {
+    ++m_schritt;
+    m_zielTicks = ticks;
+    setLaufzeit(false);
+    auswerten();
+    qCDebug(lcTiming) << "finish" << m_zielTicks << m_zeitText << m_fehlerText;
+    emit impuls(true, QStringLiteral("Stopline"), knopf ? QStringLiteral("*.") : QStringLiteral("*"),
+                m_zielTicks);
+    emit imZiel();
+
+    ResultEntry &eintrag = m_console.entry();
+    Vorlaeufig &vorlaeufig = m_console.vorlaeufig();
+    const bool speichern = m_console.competition().speichert();
+    if (speichern) {
+        const qint64 id = m_console.starter().id();
+        // After an undo the fields hold the finish that was taken back; the row's values from
+        // before the round are already kept.
+        if (id == 0 || id != vorlaeufig.vorlaeufigID) {
+            vorlaeufig.altFehler = eintrag.fehler();
+            vorlaeufig.altZeit = eintrag.zeit();
+            vorlaeufig.altAusgrund = eintrag.ausgrund();
+            vorlaeufig.altErgebnis = eintrag.ergebnis();
+        }
+        vorlaeufig.vorlaeufigID = id;
+        const QString fehler = numtext::general(numtext::toDouble(m_fehlerText, 0));
+        const QString zeit = numtext::general(numtext::toDouble(m_zeitText, 0));
+        if (m_phase == 2) {
+            eintrag.setFehler2(fehler);
+            eintrag.setZeit2(zeit);
+        } else {
+            eintrag.setFehler(fehler);
+            eintrag.setZeit(zeit);
+            eintrag.setAusgrund(QStringLiteral("0"));
+        }
+    }
+    if (speichern && m_console.repository().isOpen() && m_console.starter().isSet()) {
+        ergebnisSchreiben();
+        if (m_warten == Warten::Ergebnis)
+            return; // the score mark's answer goes on from here
+    }
+    zielNachbereiten();
+}
+
+bool Round::schluesselBilden() {
+    QString error;
+    if (!::schluesselBilden(m_console, &error)) {
+        emit fehlerMeldung(error);
+        return false;
+    }
+    return true;
+}
+
+void Round::ergebnisSchreiben() {
+    auto fragen = [this](const QString *vorgabe) {
+        m_warten = Warten::Ergebnis;
+        m_wartetSeit = m_schritt;
+        m_wartenderStarter = m_console.starter().id();
+        // No answer is awaited here: the dialog's closing continues the finish.
+        if (!m_console.wertnoteEingeben(vorgabe))
+            m_warten = Warten::Nichts;
+        return m_warten == Warten::Ergebnis;
+    };
+    switch (m_console.competition().wertung()) {
+    case JudgingMode::StyleMark:
+        if (m_tastenZiel != 0) {
+            m_zielTicks = m_tastenZiel;
+            auswerten();
+            m_tastenZiel = 0;
+        }
+        if (fragen(nullptr))
+            return;
+        break;
+    case JudgingMode::TimeJumping: {
+        const QString fehler = m_fehlerText;
+        if (fragen(&fehler))
+            return;
+        break;
+    }
+    case JudgingMode::PointsJumping:
+        if (!m_console.punkterechnerSichtbar() && fragen(nullptr))
+            return;
+        break;
+    default:
+        break;
+    }
+    ergebnisFortsetzen();
+}
+
+void Round::ergebnisFortsetzen() {
+    bool schluessel = true;
+    switch (m_console.competition().wertung()) {
+    case JudgingMode::StyleMark:
+        if (m_rangAnzeigen)
+            schluessel = schluesselBilden();
+        else
+            emit rangAnzeige(QString());
+        break;
+    case JudgingMode::TimeJumping:
+        schluessel = schluesselBilden();
+        if (schluessel) {
+            // The faults are seconds of the time now, here as in the list.
+            setZeit(m_console.entry().zeit());
+            setFehler(QStringLiteral("0"));
+            m_fehlerpunkte = 0;
+        }
+        break;
+    case JudgingMode::FaultsOnly:
+        // No key builder runs for this mode at the finish; the confirmation builds its key.
+        break;
+    default:
+        schluessel = schluesselBilden();
+        break;
+    }
+    ergebnisAbschliessen(schluessel);
+}
+
+void Round::ergebnisAbschliessen(bool schluessel) {
+    if (!schluessel)
+        return;
+    const qint64 id = m_console.starter().id();
+    const ResultEntry &eintrag = m_console.entry();
+    const double f = numtext::toDouble(eintrag.fehler(), 0);
+    const double t = numtext::toDouble(eintrag.zeit(), 0);
+    const int status = numtext::toInt(eintrag.ausgrund(), 0);
+    const QString key = eintrag.ergebnis();
+    prf::ResultColumns spalten = m_console.competition().spalten();
+    spalten.fehler2 = spalten.zeit2 = spalten.ausgrund2 = QString();
+    // A value left unset writes NULL: a clear round stores no faults, not 0.
+    prf::ResultValues v;
+    if (f != 0)
+        v.fehler = f;
+    if (t != 0)
+        v.zeit = t;
+    if (status != 0)
+        v.ausgrund = status;
+    if (!key.isEmpty())
+        v.ergebnis = key;
+    QString error;
+    if (!m_console.repository().writeResult(id, spalten, v, &error)) {
+        // The round stays finished with its values shown; the timekeeper can still confirm.
+        emit fehlerMeldung(error);
+        return;
+    }
+    if (m_rangAnzeigen && !m_console.wertnoteSichtbar()) {
+        const Competition &pruefung = m_console.competition();
+        std::optional<int> rang;
+        if (!m_console.repository().rank(pruefung.prfNr(), pruefung.abtNr(), id, &rang, &error)) {
+            emit fehlerMeldung(error);
+            rang.reset();
+        }
+        // No rank when the procedure does not list the ID.
+        emit rangAnzeige(rang ? QString::number(*rang) : QString());
+    }
+}
+
+void Round::zielNachbereiten() {
+    if (ist(JudgingMode::TwoPhases) && m_phase == 1 && numtext::toDouble(m_fehlerText, 0) == 0)
+        emit zweitePhaseBereit();
+    if (m_console.competition().mannschaft())
+        m_console.mannschaftAktualisieren();
+    emit zielVerarbeitet(m_fehlerText);
+}
+
+void Round::wertnoteUebernommen(const QString &mark, bool siegerrunde) {
+    if (siegerrunde)
+        m_fehlerpunkte = float(numtext::toDouble(mark, 0));
+    else
+        m_rangAnzeigen = true;
+    setFehler(mark);
+    emit wertnoteGesetzt(siegerrunde);
+}
+
+void Round::wertnoteGeschlossen() {
+    const Warten warten = m_warten;
+    m_warten = Warten::Nichts;
+    if (warten == Warten::Vorgabe) {
+        emit vorgabeBeendet();
+        return;
+    }
+    if (warten != Warten::Ergebnis)
+        return;
+    // A finish that was reset, undone or replaced meanwhile, or a starter changed, is not
+    // written: the mark belongs to the finish it was asked for.
+    if (m_wartetSeit != m_schritt || m_wartenderStarter != m_console.starter().id()) {
+        qCWarning(lcTiming) << "score mark came after the round moved on; not written";
+        return;
+    }
+    ergebnisFortsetzen();
+    zielNachbereiten();
+}
+
+// ---- confirm, undo, reset ----------------------------------------------------------------------
+
+void Round::bestaetigen() {
+    m_console.vorlaeufig().vorlaeufigID = 0;
+    if (m_console.competition().speichert()) {
+        ResultEntry &eintrag = m_console.entry();
+        if (m_phase == 2) {
+            eintrag.setFehler2(m_fehlerText);
+            eintrag.setZeit2(m_zeitText);
+        } else {
+            eintrag.setFehler(m_fehlerText);
+            eintrag.setZeit(m_zeitText);
+        }
+        m_console.speichern();
+    }
+    zuruecksetzen();
+}
+
+void Round::rueckgaengig() {
+    ++m_schritt;
+    m_zustand = Laeuft;
+    emit rueckgaengigGemacht();
+    setLaufzeit(true);
+}
+
+void Round::zuruecksetzen() {
+    ++m_schritt;
+    m_warten = Warten::Nichts;
+    m_startAktiv = false;
+    m_zielAktiv = false;
+    m_zustand = Bereit;
+    m_countdownZustand = 0;
+    m_phase = 0;
+    setLaufzeit(false);
+    emit countdownAus();
+    m_startTicks = m_zielTicks = 0;
+    m_juryStoppTicks = m_juryStartTicks = 0;
+    m_geraetStartMs = m_geraetZielMs = 0;
+    m_fehlerpunkte = 0;
+    m_zeitfehler = 0;
+    m_juryPause = 0;
+    m_strafsekunden = 0;
+    m_verweigerungen = 0;
+    m_rangAnzeigen = true;
+    m_ersterUmlaufFehler = 0;
+    m_tastenZiel = 0;
+    m_console.vorlaeufig().vergessen();
+    emit uhrBeschriftung(QStringLiteral("Countdown"));
+    setFehler(QStringLiteral("0.00"));
+    setZeit(QStringLiteral("0.00"));
+    emit strafsekundenAnzeige(QStringLiteral("0"));
+    emit zeitfehlerAnzeige(QStringLiteral("0"));
+    emit geraetNettoAnzeige(QStringLiteral("0.00"));
+    emit verweigerungAnzeige(0);
+    emit countdownAnzeige(CountdownKnopf::Countdown);
+    setFarbe(QStringLiteral("window"));
+    emit rangAnzeige(QString());
+    emit zurueckgesetzt();
+}
+
+void Round::einstellungenUebernommen() {
+    const Zeitzustand vorher = m_zustand;
+    const int phaseVorher = m_phase;
+    const int countdownVorher = m_countdownZustand;
+    // Text comparison, as the field may hold a status word: neither empty nor "0".
+    if (m_zeitText > QLatin1String("0"))
+        auswerten(false);
+    emit rangAnzeige(QString());
+    m_zustand = vorher;
+    m_phase = phaseVorher;
+    m_countdownZustand = countdownVorher;
+}
+
+void Round::starterGewechselt() {
+    // Moving on from a finished round that was not confirmed gives the row its earlier values
+    // back; the finish shown no longer belongs to anyone and must not be confirmed for the next
+    // rider.
+    const qint64 vorlaeufigID = m_console.vorlaeufig().vorlaeufigID;
+    if (m_zustand == ImZiel && vorlaeufigID > 0 && vorlaeufigID != m_console.starter().id())
+        zuruecksetzen();
+}
+
+// ---- faults, penalties, status -----------------------------------------------------------------
+
+void Round::abwurf(bool entfernen) {
+    const double punkte = timingrules::abwurfPunkte(m_console.timingSettings());
+    m_fehlerpunkte = float(double(m_fehlerpunkte) + (entfernen ? -punkte : punkte));
+    setFehler(numtext::general(double(m_fehlerpunkte) + double(m_zeitfehler)));
+    emit rangAnzeige(QString());
+}
+
+bool Round::verweigerung() {
+    ++m_verweigerungen;
+    if (m_verweigerungen == 1 || m_verweigerungen == 2) {
+        emit verweigerungAnzeige(m_verweigerungen);
+        m_fehlerpunkte = float(double(m_fehlerpunkte) +
+                               timingrules::verweigerungPunkte(m_console.timingSettings(), m_verweigerungen));
+        setFehler(numtext::general(double(m_fehlerpunkte) + double(m_zeitfehler)));
+        emit rangAnzeige(QString());
+        return false;
+    }
+    return m_verweigerungen >= 3;
+}
+
+void Round::verweigerungEntfernen() {
+    m_fehlerpunkte = float(double(m_fehlerpunkte) -
+                           timingrules::verweigerungPunkte(m_console.timingSettings(), m_verweigerungen));
+    setFehler(numtext::general(double(m_fehlerpunkte) + double(m_zeitfehler)));
+    emit rangAnzeige(QString());
+    m_verweigerungen = qMax(0, m_verweigerungen - 1);
+    emit verweigerungAnzeige(m_verweigerungen);
+}
+
+void Round::strafsekundenAendern(int delta) {
+    m_strafsekunden += delta;
+    emit strafsekundenAnzeige(QString::number(m_strafsekunden));
+    if (m_zustand == ImZiel)
+        auswerten();
+    emit rangAnzeige(QString());
+}
+
+void Round::punkteSetzen(float punkte, const QString &text) {
+    m_fehlerpunkte = punkte;
+    setFehler(text);
+}
+
+Round::Unterbrechung Round::statuswortZeigen(const QString &wort) {
+    Unterbrechung u{m_laufzeitAn, m_zeitText, m_schritt, m_console.starter().id()};
+    setLaufzeit(false);
+    setZeit(wort);
+    return u;
+}
+
+void Round::statuswortZuruecknehmen(const Unterbrechung &u) {
+    // No resumes what was there: a finished or not yet started round keeps its time.
+    if (u.schritt != m_schritt)
+        return;
+    if (u.lief)
+        setLaufzeit(true);
+    else
+        setZeit(u.zeitVorher);
+}
+
+bool Round::gleicherStarter(const Unterbrechung &u) const {
+    return u.starterId == m_console.starter().id();
+}
+
+void Round::ausscheiden(int status) {
+    ResultEntry &eintrag = m_console.entry();
+    const QString code = QString::number(status);
+    if (m_phase == 2) {
+        eintrag.setFehler2(QString());
+        eintrag.setZeit2(QString());
+        eintrag.setAusgrund2(code);
+    } else {
+        eintrag.setFehler(QString());
+        eintrag.setZeit(QString());
+        eintrag.setAusgrund(code);
+    }
+    if (ranking::isJumpOff(m_console.competition().wertung()))
+        eintrag.setZeit(QStringLiteral("0"));
+    else
+        eintrag.setErgebnis(QString());
+    m_console.vorlaeufig().vorlaeufigID = 0;
+    m_console.speichern();
+    zuruecksetzen();
+}
+
+void Round::ausscheidenNachVerweigerung() {
+    ResultEntry &eintrag = m_console.entry();
+    eintrag.setFehler(QString());
+    eintrag.setZeit(QString());
+    eintrag.setAusgrund(QStringLiteral("1"));
+    m_console.speichern();
+    zuruecksetzen();
+}
+
+void Round::dritteVerweigerungVerworfen(const Unterbrechung &u) {
+    m_verweigerungen = 2;
+    statuswortZuruecknehmen(u);
+}
+
+void Round::nichtAngetreten() {
+    ResultEntry &eintrag = m_console.entry();
+    if (m_phase == 2) {
+        eintrag.setFehler2(QString());
+        eintrag.setZeit2(QString());
+        eintrag.setAusgrund2(QStringLiteral("10"));
+    } else {
+        eintrag.setFehler(QString());
+        eintrag.setZeit(QString());
+        eintrag.setAusgrund(QStringLiteral("10"));
+    }
+    if (ranking::isJumpOff(m_console.competition().wertung())) {
+        eintrag.setZeit(QStringLiteral("0"));
+        eintrag.setAusgrund(QStringLiteral("10"));
+    } else {
+        eintrag.setErgebnis(QString());
+    }
+    m_console.speichern();
+}
+
+void Round::ergebnisLoeschen() {
+    ResultEntry &eintrag = m_console.entry();
+    eintrag.setFehler(QString());
+    eintrag.setZeit(QString());
+    eintrag.setAusgrund(QString());
+    eintrag.setErgebnis(QString());
+    m_console.speichern();
+}
+
+// ---- countdown, jury stop, second phase --------------------------------------------------------
+
+void Round::countdownTaste() {
+    const qint64 jetzt = m_console.clock().nowNs();
+    if (m_letzterTastendruck + m_console.timingSettings().juryTotzeitTicks >= jetzt)
+        return;
+    m_letzterTastendruck = jetzt;
+    switch (m_zustand) {
+    case Bereit:
+        if (m_countdownZustand == 0) {
+            m_countdownZustand = 1;
+            m_countdownBasis = jetzt;
+            m_countdownGezaehlt = 0;
+            countdownZielen();
+            emit countdownAnzeige(CountdownKnopf::Halt);
+            setZeit(QString::number(timingrules::countdownSekunden(m_console.timingSettings())));
+        } else if (m_countdownZustand == 1) {
+            m_countdownZustand = 2;
+            m_countdownGezaehlt += jetzt - m_countdownBasis;
+            emit countdownAus();
+            emit countdownAnzeige(CountdownKnopf::Weiter);
+            setFarbe(QStringLiteral("red"));
+        } else {
+            m_countdownZustand = 1;
+            m_countdownBasis = jetzt;
+            countdownZielen();
+            emit countdownAnzeige(CountdownKnopf::Halt);
+            setFarbe(QStringLiteral("window"));
+        }
+        break;
+    case Laeuft:
+        ++m_schritt;
+        m_zustand = Jurystopp;
+        m_juryStoppTicks = jetzt;
+        setLaufzeit(false);
+        emit countdownAnzeige(CountdownKnopf::Weiter);
+        setFarbe(QStringLiteral("grey"));
+        emit juryGestoppt();
+        emit impuls(true, QStringLiteral("JuryStop"), QStringLiteral("J*"), m_juryStoppTicks);
+        break;
+    case Jurystopp:
+        ++m_schritt;
+        m_juryStartTicks = jetzt;
+        m_juryPause = timing::truncateDecimals(
+            m_juryPause + (m_juryStoppTicks == 0 ? 0.0 : Clock::seconds(m_juryStoppTicks, m_juryStartTicks)), 1);
+        setLaufzeit(true);
+        m_zustand = Laeuft;
+        m_countdownZustand = 1;
+        emit countdownAnzeige(CountdownKnopf::Halt);
+        setFarbe(QStringLiteral("window"));
+        emit impuls(false, QStringLiteral("JuryStart"), QStringLiteral("J*"), m_juryStartTicks);
+        break;
+    case ImZiel:
+        break;
+    }
+}
+
+void Round::countdownSekunde() {
+    if (m_countdownZustand != 1)
+        return;
+    const qint64 gezaehlt = m_countdownGezaehlt + m_console.clock().nowNs() - m_countdownBasis;
+    const int c = timingrules::countdownSekunden(m_console.timingSettings());
+    const int sekunden = int(gezaehlt / Clock::frequency);
+    setZeit(QString::number(c - qMin(sekunden, c)));
+    if (sekunden >= c) {
+        emit countdownAus();
+        // The time starts by itself, armed or not.
+        starten(m_console.clock().nowNs(), Quelle::Knopf);
+        return;
+    }
+    countdownZielen();
+}
+
+void Round::countdownZielen() {
+    // The countdown counts on the clock: the next shot aims at the next whole second of the
+    // counted time, so that neither the timer's slack nor a busy moment adds up.
+    const qint64 gezaehlt = m_countdownGezaehlt + m_console.clock().nowNs() - m_countdownBasis;
+    const qint64 rest = Clock::frequency - gezaehlt % Clock::frequency;
+    emit countdownWecken(int((rest + 999'999) / 1'000'000));
+}
+
+void Round::zweitePhase(bool pause) {
+    if (ist(JudgingMode::WinningRound)) {
+        m_ersterUmlaufFehler = numtext::toDouble(
+            numtext::fieldText(m_console.starter().value(QStringLiteral("FEHLER1UMLAUF"))), 0);
+        const QString vorgabe = numtext::general(m_ersterUmlaufFehler);
+        m_warten = Warten::Vorgabe;
+        // The preset's dialog answers later; its closing ends the step (vorgabeBeendet).
+        if (!m_console.wertnoteEingeben(&vorgabe))
+            wertnoteGeschlossen();
+        return;
+    }
+    // The button stays shown all competition long; only a finished first phase has a finish
+    // reading for the second phase to count from.
+    if (m_zustand != ImZiel || m_phase != 1)
+        return;
+    ++m_schritt;
+    m_countdownZustand = 0;
+    m_startTicks = m_zielTicks;
+    m_zustand = Laeuft;
+    m_startAktiv = false;
+    emit zweitePhaseGestartet();
+    emit rangAnzeige(QString());
+    setLaufzeit(true);
+    emit countdownAus();
+    emit countdownAnzeige(CountdownKnopf::Halt);
+    emit uhrBeschriftung(QStringLiteral("Zeit"));
+    setFarbe(QStringLiteral("window"));
+    if (m_phase == 1) {
+        m_console.entry().setFehler(m_fehlerText);
+        m_console.entry().setZeit(m_zeitText);
+    }
+    if (ist(JudgingMode::TwoPhases) && m_console.timingSettings().roboToris)
+        m_console.roboTorisSchreiben();
+    m_phase = 2;
+    m_geraetStartMs = m_geraetZielMs;
+    if (pause) {
+        m_zustand = Bereit;
+        setLaufzeit(false);
+        emit zweitePhaseWartet();
+    }
+}

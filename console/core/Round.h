@@ -1,0 +1,223 @@
+#pragma once
+
+#include "TimingState.h"
+#include "console/ranking/JudgingMode.h"
+
+#include <QObject>
+#include <QString>
+#include <QtGlobal>
+
+class ConsoleBase;
+
+// One round of one starter: the timing state machine of the console. It arms and takes the
+// start and the finish, counts the running time, evaluates a finish (net time, faults, time
+// faults), stores it provisionally, confirms, undoes and resets; it keeps the faults, refusals
+// and penalty seconds, the countdown, the jury stop and the second phase. The timing window is
+// its view: a handler reads its controls and calls an operation here, and the window redraws
+// from the signals below. Nothing here waits: where an answer is needed (the score mark, the
+// winning round's preset), the operation asks the console and ends, and the answer continues it.
+class Round : public QObject {
+    Q_OBJECT
+public:
+    explicit Round(ConsoleBase &console);
+
+    // Where a start reading came from, as the impulse lists mark it: a button (and everything
+    // that clicks it), a line, the timing device, or an entry taken from an impulse list.
+    enum class Quelle { Knopf, Leitung, Geraet, Liste };
+    // Which of the three countdown buttons is shown.
+    enum class CountdownKnopf { Countdown, Halt, Weiter };
+
+    // ---- state ---------------------------------------------------------------------------
+    Zeitzustand zustand() const { return m_zustand; }
+    bool startAktiv() const { return m_startAktiv; }
+    bool zielAktiv() const { return m_zielAktiv; }
+    int phase() const { return m_phase; }
+    int countdownZustand() const { return m_countdownZustand; }
+    qint64 startTicks() const { return m_startTicks; }
+    qint64 zielTicks() const { return m_zielTicks; }
+    int strafsekunden() const { return m_strafsekunden; }
+    float fehlerpunkte() const { return m_fehlerpunkte; }
+    float zeitfehler() const { return m_zeitfehler; }
+    double juryPause() const { return m_juryPause; }
+    int verweigerungen() const { return m_verweigerungen; }
+    bool rangAnzeigen() const { return m_rangAnzeigen; }
+    double ersterUmlaufFehler() const { return m_ersterUmlaufFehler; }
+    quint32 geraetStartMs() const { return m_geraetStartMs; }
+    quint32 geraetZielMs() const { return m_geraetZielMs; }
+    // The shown texts of the time and the faults (what the round wrote or the timekeeper typed).
+    QString zeitText() const { return m_zeitText; }
+    QString fehlerText() const { return m_fehlerText; }
+    // The time's colour: "window", "black", "red" or "grey".
+    QString zeitFarbe() const { return m_zeitFarbe; }
+    // The running time is refreshed (the window's Timer1 runs).
+    bool laufzeitAktiv() const { return m_laufzeitAn; }
+    // A finish or the winning round's preset waits for the score-mark dialog.
+    bool wartetAufWertnote() const { return m_warten != Warten::Nichts; }
+
+    // ---- arming, start, finish --------------------------------------------------------------
+    // Toggles the arming of the start or the finish.
+    void startBewaffnen();
+    void zielBewaffnen();
+    // The start with its reading.
+    void starten(qint64 ticks, Quelle quelle);
+    // Moves the start reading of a running round (an impulse taken from a list, the impulse key,
+    // Ctrl+F1).
+    void startVerlegen(qint64 ticks);
+    // The running-time refresh.
+    void laufzeitAktualisieren();
+    // The finish with its reading; knopf marks it as pressed on the button. Evaluates, stores
+    // the result provisionally and shows the rank.
+    void zielnehmen(qint64 ticks, bool knopf);
+    // Net time, faults and time faults of the finish reading; neuBewaffnen disarms the finish
+    // and hands the focus to the confirmation.
+    void auswerten(bool neuBewaffnen = true);
+    // Confirms the shown result into the list and resets.
+    void bestaetigen();
+    void rueckgaengig();
+    void zuruecksetzen();
+    // The timing settings were taken over: a shown time is evaluated anew, the rank emptied; the
+    // round stays where it was.
+    void einstellungenUebernommen();
+
+    // ---- faults, penalties, status --------------------------------------------------------
+    void abwurf(bool entfernen);
+    // A refusal; true for the third, which asks whether the starter is eliminated.
+    bool verweigerung();
+    void verweigerungEntfernen();
+    void strafsekundenAendern(int delta);
+    void punkteSetzen(float punkte, const QString &text);
+    // The time or the faults field shows this text now: typed by the timekeeper, or emptied by a
+    // fresh window.
+    void zeitFeld(const QString &text) { m_zeitText = text; }
+    void fehlerFeld(const QString &text) { m_fehlerText = text; }
+    // While a status question waits the time shows its word ("ele.", "ret."); the answer No gives
+    // back what was shown: the running time, or the time that stood there. Nothing is given back
+    // when the round moved on in the meantime (a finish, a reset).
+    struct Unterbrechung {
+        bool lief = false;
+        QString zeitVorher;
+        quint64 schritt = 0;
+        qint64 starterId = 0;
+    };
+    Unterbrechung statuswortZeigen(const QString &wort);
+    void statuswortZuruecknehmen(const Unterbrechung &u);
+    // True when the starter asked about is still the current starter.
+    bool gleicherStarter(const Unterbrechung &u) const;
+    // Yes to F8 (status 1) or F9 (status 2): stored and reset.
+    void ausscheiden(int status);
+    // Yes to the third refusal: eliminated in the round's columns, stored and reset.
+    void ausscheidenNachVerweigerung();
+    // No to the third refusal: two refusals stand.
+    void dritteVerweigerungVerworfen(const Unterbrechung &u);
+    // F10 and F7.
+    void nichtAngetreten();
+    void ergebnisLoeschen();
+
+    // ---- countdown, jury stop, second phase -------------------------------------------------
+    // The one countdown button: countdown before the start, jury stop and restart during it.
+    void countdownTaste();
+    // The countdown's timer is due.
+    void countdownSekunde();
+    // "2.Phase" (or "Vorgabe" in the winning round). pause: "Amerikanisch" is ticked.
+    void zweitePhase(bool pause);
+
+    // ---- timing device ----------------------------------------------------------------------
+    // The device's own net time is used ("Tag Heuer CP 540").
+    void setGeraetZeit(bool an) { m_geraetZeit = an; }
+    void setGeraetStartMs(quint32 ms) { m_geraetStartMs = ms; }
+    void setGeraetZielMs(quint32 ms) { m_geraetZielMs = ms; }
+    // A finish by the impulse key is pending with this reading (0: none); the score-mark modes
+    // take it as the finish.
+    void setTastenZiel(qint64 stempel) { m_tastenZiel = stempel; }
+
+signals:
+    // Displayed values.
+    void zeitAnzeige(const QString &text);
+    void fehlerAnzeige(const QString &text);
+    void zeitfehlerAnzeige(const QString &text);
+    void strafsekundenAnzeige(const QString &text);
+    void rangAnzeige(const QString &text);
+    void zeitFarbeAnzeige(const QString &farbe);
+    void geraetNettoAnzeige(const QString &text);
+    void verweigerungAnzeige(int verweigerungen);
+    void countdownAnzeige(Round::CountdownKnopf knopf);
+    void uhrBeschriftung(const QString &text);
+    // The running time is refreshed or not; the countdown's timer is due in ms, or stopped.
+    void laufzeitAn(bool an);
+    void countdownWecken(int ms);
+    void countdownAus();
+    // An impulse for the start list (ziel false) or the stop list.
+    void impuls(bool ziel, const QString &name, const QString &marker, qint64 ticks);
+    // Steps of the round, for the buttons' colours and the focus.
+    void startBewaffnet(bool an);
+    void zielBewaffnet(bool an);
+    void gestartet();
+    // neuBewaffnen: the finish was disarmed and the confirmation is next.
+    void ausgewertet(bool neuBewaffnen);
+    void imZiel();
+    // A clear first phase of "Zwei Phasen": the second phase is next.
+    void zweitePhaseBereit();
+    void zweitePhaseGestartet();
+    // "Amerikanisch": the second phase waits for its own start.
+    void zweitePhaseWartet();
+    void rueckgaengigGemacht();
+    void zurueckgesetzt();
+    void juryGestoppt();
+    // The score mark was taken over (the winning round's preset when siegerrunde).
+    void wertnoteGesetzt(bool siegerrunde);
+    // The winning round's preset dialog was closed.
+    void vorgabeBeendet();
+    // A finish has been processed to its end; faults as shown (the clear-round jingle).
+    void zielVerarbeitet(const QString &fehler);
+    // A failure the timekeeper must see (a key that cannot be built, a write that failed).
+    void fehlerMeldung(const QString &text);
+
+private:
+    enum class Warten { Nichts, Ergebnis, Vorgabe };
+    void setZeit(const QString &text);
+    void setFehler(const QString &text);
+    void setFarbe(const QString &farbe);
+    void setLaufzeit(bool an);
+    void countdownZielen();
+    float zeitfehlerBerechnen(float c) const;
+    bool ist(ranking::JudgingMode mode) const;
+    void ergebnisSchreiben();
+    void ergebnisFortsetzen();
+    void ergebnisAbschliessen(bool schluessel);
+    void zielNachbereiten();
+    bool schluesselBilden();
+    void wertnoteGeschlossen();
+    void wertnoteUebernommen(const QString &mark, bool siegerrunde);
+    void starterGewechselt();
+
+    ConsoleBase &m_console;
+    Zeitzustand m_zustand = Bereit;
+    bool m_startAktiv = false, m_zielAktiv = false;
+    int m_phase = 0;
+    int m_countdownZustand = 0;
+    qint64 m_startTicks = 0, m_zielTicks = 0;
+    int m_strafsekunden = 0;
+    float m_fehlerpunkte = 0, m_zeitfehler = 0;
+    double m_juryPause = 0;
+    int m_verweigerungen = 0;
+    bool m_rangAnzeigen = true;
+    double m_ersterUmlaufFehler = 0;
+    qint64 m_juryStoppTicks = 0, m_juryStartTicks = 0;
+    // The countdown: the reading it counts from since it last ran on, what it had counted before,
+    // and the last accepted press of its button.
+    qint64 m_countdownBasis = 0, m_countdownGezaehlt = 0, m_letzterTastendruck = 0;
+    bool m_geraetZeit = false;
+    quint32 m_geraetStartMs = 0, m_geraetZielMs = 0;
+    qint64 m_tastenZiel = 0;
+    QString m_zeitText, m_fehlerText;
+    QString m_zeitFarbe = QStringLiteral("window");
+    bool m_laufzeitAn = false;
+    // Counts every step of the round, so that an answer that comes late sees whether the round
+    // is still where it was asked.
+    quint64 m_schritt = 0;
+    Warten m_warten = Warten::Nichts;
+    quint64 m_wartetSeit = 0;
+    qint64 m_wartenderStarter = 0;
+};
+
+Q_DECLARE_METATYPE(Round::CountdownKnopf)
