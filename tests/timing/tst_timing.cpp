@@ -108,6 +108,9 @@ private slots:
     void pickingAStarterLeavesTheKeysToTheTimingWindow();
     void statusQuestionAnsweredNoAfterFinish_data();
     void statusQuestionAnsweredNoAfterFinish();
+    void finishWhileStatusQuestionWaits();
+    void scoreMarkFinishGoesOnWithTheAnswer_data();
+    void scoreMarkFinishGoesOnWithTheAnswer();
     void secondPhaseButtonOutsideItsMoment();
     void armingFromMainWindowHandsOverTheKeys();
     void secondPhasePenaltyCountsFromOk();
@@ -897,6 +900,90 @@ void TestTiming::statusQuestionAnsweredNoAfterFinish() {
     QCOMPARE(w->edtZeit->text(), QStringLiteral("63.45"));
     QTest::mouseClick(w->btnSpeichern, Qt::LeftButton);
     QCOMPARE(dbValue(r, id, "ZEIT1UMLAUF").toDouble(), 63.45);
+}
+
+// The status question does not hold the round: a finish that comes in while it waits is taken
+// at once, and a late No leaves the finished round as it is (no refresh starting up again).
+void TestTiming::finishWhileStatusQuestionWaits() {
+    Rig r(JudgingMode::Round);
+    r.settings("80");
+    const qint64 id = r.ids[0];
+    QVERIFY(r.select(id));
+    TfrmZeitmessung *w = r.w();
+    w->btnStartClick();
+    r.advance(40000);
+    w->Timer1Timer();
+    dialogs::clear();
+    dialogs::queueAnswer(QMessageBox::No);
+    w->FormKeyDown(Qt::Key_F8, Qt::NoModifier);
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("ele."));
+    // The light barrier, while the question is still open.
+    r.advance(1500);
+    w->btnZielClick(TfrmZeitmessung::quelleLeitung, r.clock.nowNs());
+    QCOMPARE(w->round().zustand(), ImZiel);
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("41.50"));
+    QVERIFY(dialogs::settle());
+    QCOMPARE(dialogs::shownTexts(), QStringList{"Wirklich Ausgeschieden?"});
+    QCOMPARE(w->round().zustand(), ImZiel);
+    QVERIFY(!w->Timer1->isActive());
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("41.50"));
+    QCOMPARE(dbValue(r, id, "ZEIT1UMLAUF").toDouble(), 41.5);
+    QVERIFY(dbValue(r, id, "AUSGRUND").isNull());
+}
+
+// "Wertnote" and "Zeitspringen" ask for the mark at the finish without waiting for it: the
+// finish ends with the dialog open and nothing written; the answer writes the result and shows
+// the rank. A reset before the answer drops it: the mark was asked for another round.
+void TestTiming::scoreMarkFinishGoesOnWithTheAnswer_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("resetFirst");
+    QTest::addColumn<QString>("faults");
+    QTest::newRow("Wertnote") << int(JudgingMode::StyleMark) << false << "7.5";
+    QTest::newRow("Zeitspringen") << int(JudgingMode::TimeJumping) << false << "0";
+    QTest::newRow("Wertnote, reset before the answer") << int(JudgingMode::StyleMark) << true << "";
+}
+
+void TestTiming::scoreMarkFinishGoesOnWithTheAnswer() {
+    QFETCH(int, mode);
+    QFETCH(bool, resetFirst);
+    QFETCH(QString, faults);
+    Rig r{JudgingMode(mode)};
+    r.settings("80");
+    const qint64 id = r.ids[0];
+    QVERIFY(r.select(id));
+    TfrmZeitmessung *w = r.w();
+    TfrmWertnote_eingeben *dlg = r.console->frmWertnote_eingeben;
+    dialogs::clear();
+    dialogs::queueDialog([dlg](QDialog *) {
+        dlg->edtWN->setText(QStringLiteral("7,5"));
+        dlg->btnOK->click();
+        return dlg->result();
+    });
+    w->btnStartClick();
+    r.advance(61000);
+    w->btnZielClick();
+    QCOMPARE(dialogs::shown().size(), 1);
+    QCOMPARE(dialogs::shown().first().text, QStringLiteral("frmWertnote_eingeben"));
+    QVERIFY(w->round().wartetAufWertnote());
+    QVERIFY(dbValue(r, id, "ZEIT1UMLAUF").isNull());
+    QVERIFY(w->edtRang->text().isEmpty());
+    if (resetFirst)
+        w->btnResetClick();
+    QVERIFY(dialogs::settle());
+    QVERIFY(!w->round().wartetAufWertnote());
+    if (resetFirst) {
+        QVERIFY(dbValue(r, id, "ZEIT1UMLAUF").isNull());
+        QVERIFY(dbValue(r, id, "ERGVISUMME").isNull());
+        QCOMPARE(w->round().zustand(), Bereit);
+        return;
+    }
+    QCOMPARE(dbValue(r, id, "ERGVISUMME").toString(), r.start()->edtErgsumme->text());
+    QVERIFY(!dbValue(r, id, "ERGVISUMME").toString().isEmpty());
+    QCOMPARE(w->edtFehler->text(), faults);
+    QCOMPARE(w->edtRang->text(), QStringLiteral("1"));
+    // Zeitspringen: the 7.5 are seconds of the time now.
+    const double zeit = mode == int(JudgingMode::TimeJumping) ? 68.5 : 61.0;
+    QCOMPARE(dbValue(r, id, "ZEIT1UMLAUF").toDouble(), zeit);
 }
 
 // "2.Phase" stays on the window for the whole competition; pressed before a round or a second
