@@ -399,5 +399,7 @@ void Console::roboTorisSchreiben() {
 }
 
 void Console::kestradaTextSenden(const QString &text) {
-    Q_UNUSED(text);
+    // On the line the board's window has chosen for the time.
+    if (frmScoreboardKestrada)
+        frmScoreboardKestrada->KestradaTextSenden(frmScoreboardKestrada->cboxTime, text);
 }

@@ -4,6 +4,9 @@
 #include "console/competition/GridLayout.h"
 #include "console/competition/TfrmGridausehen.h"
 #include "console/competition/TfrmWertnote_eingeben.h"
+#include "console/line/FakeLine.h"
+#include "console/scoreboards/KestradaFrames.h"
+#include "console/scoreboards/TfrmScoreboardKestrada.h"
 #include "console/robot/RobotQueue.h"
 #include "console/timing/TfrmUhrEinstellungen.h"
 #include "console/timing/TfrmZeitmessung.h"
@@ -457,6 +460,22 @@ void TestModes::scoreMarkDialog() {
 
     QTest::mouseClick(dlg->btnAbbrechen, Qt::LeftButton);
     QVERIFY(!timing->round().rangAnzeigen());
+
+    // "an Zeittafel senden": the mark, with "Wn:" before it, on the Kestrada board's time line.
+    FakeLine board;
+    QVERIFY(board.open({}));
+    f.console->frmScoreboardKestrada->setLine(&board);
+    f.console->frmScoreboardKestrada->cboxTime->setCurrentText(QStringLiteral("5"));
+    dlg->cbZeittafel->setChecked(true);
+    dlg->edtWN->setText("8,25");
+    QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+    QCOMPARE(board.written(), kestrada::textFrame(5, QStringLiteral("Wn:8.25")));
+    board.clearWrites();
+    dlg->cbZusatz->setChecked(false);
+    dlg->edtWN->setText("6");
+    QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+    QCOMPARE(board.written(), kestrada::textFrame(5, QStringLiteral("6")));
+    f.console->frmScoreboardKestrada->setLine(nullptr);
 }
 
 void TestModes::layoutFileRoundTrip() {
