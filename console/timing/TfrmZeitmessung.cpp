@@ -1,19 +1,15 @@
 #include "TfrmZeitmessung.h"
 
 #include "common/Clock.h"
-#include "common/Database.h"
 #include "common/Dialogs.h"
 #include "common/KeyPreview.h"
-#include "common/Logging.h"
 #include "common/NumberText.h"
 #include "common/Win1252.h"
 #include "console/core/ConsoleBase.h"
 #include "console/core/Round.h"
-#include "console/core/Schluessel.h"
 #include "console/core/TimingMath.h"
 #include "console/jingles/Musik.h"
 #include "console/jingles/MusikLeiste.h"
-#include "console/ranking/ResultKey.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
