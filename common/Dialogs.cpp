@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -16,11 +17,12 @@
 
 namespace {
 
-bool stayOnTopShown(const QWidget *except) {
+QWidget *stayOnTopShown(const QWidget *except) {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w != except && w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint))
-            return true;
-    return false;
+        if (w != except && w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint) &&
+            !qobject_cast<QDialog *>(w) && !qobject_cast<QMessageBox *>(w))
+            return w;
+    return nullptr;
 }
 
 struct State {
@@ -83,8 +85,19 @@ QMessageBox::StandardButton question(QWidget *parent, const QString &title, cons
 }
 
 void prepare(QWidget *dialog) {
-    if (stayOnTopShown(dialog) && !(dialog->windowFlags() & Qt::WindowStaysOnTopHint))
-        dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (QWidget *oben = stayOnTopShown(dialog)) {
+        if (!(dialog->windowFlags() & Qt::WindowStaysOnTopHint))
+            dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        // Window managers keep a dialog with its parent's group: a dialog of the main window
+        // would stay under the window that stays on top, however it is flagged. It belongs to
+        // that window while it is shown.
+        dialog->winId();
+        if (QWindow *fenster = dialog->windowHandle())
+            fenster->setTransientParent(oben->windowHandle());
+    } else if (QWindow *fenster = dialog->windowHandle(); fenster && dialog->parentWidget()) {
+        // Back to its own parent once that window is gone.
+        fenster->setTransientParent(dialog->parentWidget()->window()->windowHandle());
+    }
     QWidget *parent = dialog->parentWidget();
     QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     if (!screen)

@@ -14,6 +14,8 @@ TfrmWertnote_eingeben::TfrmWertnote_eingeben(ConsoleBase *console)
     : QDialog(console->mainWindow()), m_console(console) {
     setObjectName(QStringLiteral("frmWertnote_eingeben"));
     setWindowTitle(QStringLiteral("Wertnote/Punkte eingeben"));
+    // Wide enough for its caption in the title bar.
+    setMinimumWidth(360);
     edtWN = new QLineEdit(this);
     edtWN->setObjectName(QStringLiteral("edtWN"));
     cbZeittafel = new QCheckBox(QStringLiteral("an Zeittafel senden"), this);

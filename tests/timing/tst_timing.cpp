@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUdpSocket>
+#include <QWindow>
 #include <QtTest>
 
 using ranking::JudgingMode;
@@ -109,6 +110,7 @@ private slots:
     void statusQuestionAnsweredNoAfterFinish_data();
     void statusQuestionAnsweredNoAfterFinish();
     void finishWhileStatusQuestionWaits();
+    void winningRoundPresetGoesOnWithTheAnswer();
     void scoreMarkFinishGoesOnWithTheAnswer_data();
     void scoreMarkFinishGoesOnWithTheAnswer();
     void secondPhaseButtonOutsideItsMoment();
@@ -931,6 +933,42 @@ void TestTiming::finishWhileStatusQuestionWaits() {
     QVERIFY(dbValue(r, id, "AUSGRUND").isNull());
 }
 
+// "Vorgabe" of the winning round: the dialog comes up with the first round's faults and the
+// button stays the next one until the answer; the answer carries the faults into the round.
+void TestTiming::winningRoundPresetGoesOnWithTheAnswer() {
+    Rig r{JudgingMode::WinningRound};
+    r.settings("80");
+    const qint64 id = r.ids[0];
+    QVERIFY(r.database.exec("update PRF set FEHLER1UMLAUF = 4 where ID = :id", {{"id", id}}));
+    r.start()->Start1Click();
+    QVERIFY(r.select(id));
+    TfrmZeitmessung *w = r.w();
+    w->btnResetClick();
+    QCOMPARE(TfrmZeitmessung::farbe(w->btn2tePhase), QStringLiteral("blue"));
+    TfrmWertnote_eingeben *dlg = r.console->frmWertnote_eingeben;
+    QString preset;
+    dialogs::clear();
+    dialogs::queueDialog([dlg, &preset](QDialog *) {
+        preset = dlg->edtWN->text();
+        dlg->btnOK->click();
+        return dlg->result();
+    });
+    w->btn2tePhaseClick();
+    QVERIFY(w->round().wartetAufWertnote());
+    QCOMPARE(TfrmZeitmessung::farbe(w->btn2tePhase), QStringLiteral("blue"));
+    QVERIFY(dialogs::settle());
+    QCOMPARE(preset, QStringLiteral("4"));
+    QVERIFY(!w->round().wartetAufWertnote());
+    QCOMPARE(w->round().fehlerpunkte(), 4.0f);
+    QCOMPARE(w->edtFehler->text(), QStringLiteral("4"));
+    QCOMPARE(TfrmZeitmessung::farbe(w->btn2tePhase), QStringLiteral("face"));
+    QCOMPARE(TfrmZeitmessung::farbe(w->btnStartAktiv), QStringLiteral("blue"));
+    // The round goes on from the carried faults.
+    w->btnStartClick();
+    w->abwurf(false);
+    QCOMPARE(w->edtFehler->text(), QStringLiteral("8"));
+}
+
 // "Wertnote" and "Zeitspringen" ask for the mark at the finish without waiting for it: the
 // finish ends with the dialog open and nothing written; the answer writes the result and shows
 // the rank. A reset before the answer drops it: the mark was asked for another round.
@@ -1175,8 +1213,11 @@ void TestTiming::dialogsComeUpAboveTheTimingWindow() {
     QVERIFY(QTest::qWaitForWindowExposed(w));
     bool onTop = false;
     QRect frame, screen;
+    bool belongsToTimingWindow = false;
     dialogs::queueDialog([&](QDialog *d) {
         onTop = d->windowFlags() & Qt::WindowStaysOnTopHint;
+        // A window manager keeps a dialog with the group of the window it belongs to.
+        belongsToTimingWindow = d->windowHandle() && d->windowHandle()->transientParent() == w->windowHandle();
         frame = d->frameGeometry();
         screen = d->screen()->availableGeometry();
         return int(QDialog::Rejected);
@@ -1187,6 +1228,7 @@ void TestTiming::dialogsComeUpAboveTheTimingWindow() {
     r.console->schnittstelleEinstellen();
     // Above the window that stays on top, and whole on the screen.
     QVERIFY(onTop);
+    QVERIFY(belongsToTimingWindow);
     QVERIFY2(screen.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
                                                     .arg(frame.x())
                                                     .arg(frame.y())
