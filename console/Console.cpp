@@ -100,10 +100,11 @@ void Console::createWindows() {
     frmUebernahme = new TfrmUebernahme(this, dmImport);
     frmZeitmessung = new TfrmZeitmessung(this);
     frmWertnote_eingeben = new TfrmWertnote_eingeben(this);
-    frmUhrEinstellungen = new TfrmUhrEinstellungen(this, frmZeitmessung);
+    frmUhrEinstellungen = new TfrmUhrEinstellungen(this);
     frmUhrEinstellungen->FormCreate();
     // Opens the timing and scoreboard lines of the timing window.
-    frmSerielleSchnitt = new TfrmSerielleSchnitt(this, frmZeitmessung);
+    frmSerielleSchnitt = new TfrmSerielleSchnitt(this, frmZeitmessung->VaComm1, frmZeitmessung->VaComm2);
+    frmZeitmessung->schnittstelleVerbinden(frmSerielleSchnitt);
     // The outputs hang on the lines before the settings open them.
     ausgabenEinrichten();
     frmSerielleSchnitt->FormCreate();

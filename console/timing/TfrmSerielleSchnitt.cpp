@@ -1,6 +1,5 @@
 #include "TfrmSerielleSchnitt.h"
 
-#include "TfrmZeitmessung.h"
 #include "common/IniFile.h"
 #include "console/core/ConsoleBase.h"
 #include "console/line/Line.h"
@@ -54,9 +53,10 @@ int itemForChoice(const Choice &choice, const QStringList &found) {
 
 } // namespace serialports
 
-TfrmSerielleSchnitt::TfrmSerielleSchnitt(ConsoleBase *console, TfrmZeitmessung *zeitmessung,
+TfrmSerielleSchnitt::TfrmSerielleSchnitt(ConsoleBase *console, Line *zeitLeitung, Line *tafelLeitung,
                                          const QStringList &found)
-    : QDialog(console->mainWindow()), m_console(console), m_zeitmessung(zeitmessung), m_found(found) {
+    : QDialog(console->mainWindow()), m_console(console), m_zeitLeitung(zeitLeitung), m_tafelLeitung(tafelLeitung),
+      m_found(found) {
     setObjectName(QStringLiteral("frmSerielleSchnitt"));
     setWindowTitle(QStringLiteral("Einstellungen der seriellen Schnittstelle"));
 
@@ -146,10 +146,8 @@ void TfrmSerielleSchnitt::FormCreate() {
     cbBaut->setCurrentIndex(baut >= 0 && baut < cbBaut->count() ? baut : 0);
     const int method = ini.readInteger(sectionScoreboard, keyMethod, 0);
     RadioGroup1->button(method == 1 ? 1 : 0)->setChecked(true);
+    // The device's net time shows from the start, not only after the dialog was closed once.
     LeitungenOeffnen(false);
-    // The device's net time panel shows from the start, not only after the dialog was closed once.
-    if (TfrmZeitmessung *window = m_zeitmessung)
-        window->PanelHeuer->setVisible(zeitmessmethode() == TimingMethod::TagHeuerCp540);
 }
 
 void TfrmSerielleSchnitt::FormClose() {
@@ -171,50 +169,43 @@ void TfrmSerielleSchnitt::FormClose() {
     m_timingDevice = timing.geraet;
     m_scoreboardDevice = board.geraet;
     LeitungenOeffnen(true);
-    TfrmZeitmessung *window = m_zeitmessung;
-    if (window) {
-        window->PanelHeuer->setVisible(zeitmessmethode() == TimingMethod::TagHeuerCp540);
-        if (!written)
-            window->meldung(error);
-    }
+    if (!written)
+        emit meldung(error);
 }
 
 bool TfrmSerielleSchnitt::openLine(Line *line, const SerialLineSettings &settings, const QString &what) {
     if (line->open(settings))
         return true;
-    if (TfrmZeitmessung *window = m_zeitmessung)
-        window->leitungsStatus(line == window->VaComm2, what + line->errorText());
+    emit leitungsStatus(line == m_tafelLeitung, what + line->errorText());
     return false;
 }
 
 void TfrmSerielleSchnitt::LeitungenOeffnen(bool captionsWithoutPort) {
-    TfrmZeitmessung *window = m_zeitmessung;
-    if (!window)
+    if (!m_zeitLeitung || !m_tafelLeitung)
         return;
-    window->StatusBar1->clearMessage();
-    window->leitungsStatus(false, QString());
-    window->leitungsStatus(true, QString());
+    emit leitungenNeu();
+    emit leitungsStatus(false, QString());
+    emit leitungsStatus(true, QString());
     const TimingMethod method = zeitmessmethode();
-    window->zeitmessungHeuer = method == TimingMethod::TagHeuerCp540;
-    m_console->round().setGeraetZeit(window->zeitmessungHeuer);
+    emit zeitmessmethodeGewaehlt(method == TimingMethod::TagHeuerCp540);
 
     const serialports::Choice timing = timingChoice();
-    window->VaComm1->close();
+    m_zeitLeitung->close();
     if (timing.com > 0)
-        openLine(window->VaComm1, timingLineSettings(timing.com, timing.geraet, method), QString());
+        openLine(m_zeitLeitung, timingLineSettings(timing.com, timing.geraet, method), QString());
     if (timing.com > 0 || captionsWithoutPort) {
         const bool named = cbSchnittstelle->currentIndex() >= comItems;
-        window->setWindowTitle(named
-                                   ? QStringLiteral("    Zeitmessung an ") + timing.geraet
-                                   : QStringLiteral("    Zeitmessung an Com ") + QString::number(timing.com));
+        emit zeitmessungBeschriftung(named ? QStringLiteral("    Zeitmessung an ") + timing.geraet
+                                           : QStringLiteral("    Zeitmessung an Com ") +
+                                                 QString::number(timing.com));
     }
 
     const serialports::Choice board = scoreboardChoice();
-    window->VaComm2->close();
+    m_tafelLeitung->close();
     if (board.com > 0) {
         SerialLineSettings settings{serialDeviceForPort(board.com, board.geraet),
                                     cbBaut->currentText().toInt(), LineFraming::Bytes};
-        openLine(window->VaComm2, settings, QStringLiteral("Scoreboard: "));
+        openLine(m_tafelLeitung, settings, QStringLiteral("Scoreboard: "));
     }
     emit tafelSchnittstelle(board.com);
 }

@@ -6,7 +6,6 @@
 #include <QStringList>
 
 class ConsoleBase;
-class TfrmZeitmessung;
 class QButtonGroup;
 class QComboBox;
 class QPushButton;
@@ -42,8 +41,9 @@ int itemForChoice(const Choice &choice, const QStringList &found);
 class TfrmSerielleSchnitt : public QDialog {
     Q_OBJECT
 public:
+    // zeitLeitung, tafelLeitung: the timing line and the scoreboard line it opens and closes.
     // found: the devices to offer besides COM 1 to 9; by default those QSerialPortInfo finds.
-    TfrmSerielleSchnitt(ConsoleBase *console, TfrmZeitmessung *zeitmessung,
+    TfrmSerielleSchnitt(ConsoleBase *console, Line *zeitLeitung, Line *tafelLeitung,
                         const QStringList &found = foundDevices());
 
     QComboBox *cbSchnittstelle;
@@ -64,7 +64,15 @@ signals:
     // The scoreboard line was (re)opened on this port; the board windows show it in their
     // captions.
     void tafelSchnittstelle(int com);
-
+    // The timing method taken over: the timing window shows the device's net time or not.
+    void zeitmessmethodeGewaehlt(bool heuer);
+    // The lines are opened anew: earlier texts about them go.
+    void leitungenNeu();
+    // A line's state (empty when it is well) and a passing text.
+    void leitungsStatus(bool tafel, const QString &text);
+    void meldung(const QString &text);
+    // The timing window's caption names the timing line's port.
+    void zeitmessungBeschriftung(const QString &caption);
 private:
     // Closes both lines and opens those with a port, with the method's speed and framing.
     void LeitungenOeffnen(bool captionsWithoutPort);
@@ -73,7 +81,7 @@ private:
     bool openLine(Line *line, const SerialLineSettings &settings, const QString &what);
 
     ConsoleBase *m_console;
-    TfrmZeitmessung *m_zeitmessung;
+    Line *m_zeitLeitung, *m_tafelLeitung;
     QStringList m_found;
     QString m_timingDevice, m_scoreboardDevice; // "Geraet" as read or last written
 };

@@ -1,7 +1,6 @@
 #include "TfrmUhrEinstellungen.h"
 
 #include "ImpulseRules.h"
-#include "TfrmZeitmessung.h"
 #include "common/Clock.h"
 #include "common/Dialogs.h"
 #include "common/NumberText.h"
@@ -17,8 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmUhrEinstellungen::TfrmUhrEinstellungen(ConsoleBase *console, TfrmZeitmessung *zeitmessung)
-    : QDialog(console->mainWindow()), m_console(console), m_zeitmessung(zeitmessung) {
+TfrmUhrEinstellungen::TfrmUhrEinstellungen(ConsoleBase *console)
+    : QDialog(console->mainWindow()), m_console(console) {
     setObjectName(QStringLiteral("frmUhrEinstellungen"));
     setWindowTitle(QStringLiteral("Einstellungen"));
     auto field = [this](const char *name, const char *text) {
@@ -146,6 +145,7 @@ void TfrmUhrEinstellungen::FormCreate() {
 void TfrmUhrEinstellungen::Button1Click() {
     accept();
     FormCreate();
-    if (m_zeitmessung)
-        m_zeitmessung->einstellungenUebernommen();
+    // A shown time is evaluated under the new settings; the timing window comes to the front.
+    m_console->round().einstellungenUebernommen();
+    m_console->zeitnahmeZeigen();
 }

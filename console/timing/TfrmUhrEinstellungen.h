@@ -3,7 +3,6 @@
 #include <QDialog>
 
 class ConsoleBase;
-class TfrmZeitmessung;
 struct ModeSettings;
 struct TimingSettings;
 class QCheckBox;
@@ -15,7 +14,7 @@ class QPushButton;
 class TfrmUhrEinstellungen : public QDialog {
     Q_OBJECT
 public:
-    TfrmUhrEinstellungen(ConsoleBase *console, TfrmZeitmessung *zeitmessung);
+    explicit TfrmUhrEinstellungen(ConsoleBase *console);
 
     QLineEdit *edtErlaubteZeit, *edtStrafPunkte, *edtProZeit;
     QLineEdit *edtFehler, *edtVerweigern, *edtCountdown;
@@ -35,5 +34,4 @@ private:
     // The fields read as typed go into the settings at every change.
     void eingabeUebernehmen();
     ConsoleBase *m_console;
-    TfrmZeitmessung *m_zeitmessung;
 };

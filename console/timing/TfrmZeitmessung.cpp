@@ -1022,12 +1022,6 @@ void TfrmZeitmessung::einstellungenAnzeigen() {
     labEinstellungen->setPalette(pal);
 }
 
-void TfrmZeitmessung::einstellungenUebernommen() {
-    round().einstellungenUebernommen();
-    show();
-    activateWindow();
-}
-
 void TfrmZeitmessung::leitungsStatus(bool tafel, const QString &text) {
     QLabel *label = tafel ? labLeitungTafel : labLeitungZeit;
     label->setText(text);

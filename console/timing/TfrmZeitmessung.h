@@ -97,9 +97,6 @@ public:
     void btnZielAktivClick();
     // Running-time refresh, every 100 ms while Timer1 runs.
     void Timer1Timer();
-    // The timing settings were taken over with OK: a shown time is evaluated anew under them
-    // and the rank, no longer true, is emptied; the round stays where it was.
-    void einstellungenUebernommen();
     // Confirms the result into the list and resets.
     void btnSpeichernClick();
     void btnResetClick();
@@ -203,6 +200,8 @@ public:
 
     // Creates the lines and timers and connects the input controls; the constructor calls it.
     void EingangEinrichten();
+    // The serial settings open this window's lines; the window shows what they report.
+    void schnittstelleVerbinden(class TfrmSerielleSchnitt *einstellungen);
     // One event of the timing line, handed to the handler of its kind.
     void VaComm1Event(const struct SerialEvent &event);
     void VaComm1Dsr(qint64 stempel, bool an);

@@ -3,6 +3,7 @@
 
 #include "Cp540.h"
 #include "ImpulseRules.h"
+#include "TfrmSerielleSchnitt.h"
 #include "TfrmZeitmessung.h"
 #include "common/Clock.h"
 #include "console/core/ConsoleBase.h"
@@ -67,6 +68,18 @@ void TfrmZeitmessung::EingangEinrichten() {
     connect(stgStop, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { stgStopDblClick(row); });
     for (QComboBox *selector : {cbStart, cbZiel, cb2Phase})
         connect(selector, &QComboBox::currentTextChanged, this, &TfrmZeitmessung::cbKanalChange);
+}
+
+void TfrmZeitmessung::schnittstelleVerbinden(TfrmSerielleSchnitt *einstellungen) {
+    connect(einstellungen, &TfrmSerielleSchnitt::zeitmessmethodeGewaehlt, this, [this](bool heuer) {
+        zeitmessungHeuer = heuer;
+        round().setGeraetZeit(heuer);
+        PanelHeuer->setVisible(heuer);
+    });
+    connect(einstellungen, &TfrmSerielleSchnitt::leitungenNeu, StatusBar1, &QStatusBar::clearMessage);
+    connect(einstellungen, &TfrmSerielleSchnitt::leitungsStatus, this, &TfrmZeitmessung::leitungsStatus);
+    connect(einstellungen, &TfrmSerielleSchnitt::meldung, this, &TfrmZeitmessung::meldung);
+    connect(einstellungen, &TfrmSerielleSchnitt::zeitmessungBeschriftung, this, &QWidget::setWindowTitle);
 }
 
 void TfrmZeitmessung::VaComm1Event(const SerialEvent &event) {

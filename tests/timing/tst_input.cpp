@@ -658,7 +658,8 @@ void TestInput::serialSettingsWritten() {
     QCOMPARE(f.z->windowTitle(), QStringLiteral("    Zeitmessung an Com 3"));
 
     // Next program start: the settings come back and the line opens at once.
-    TfrmSerielleSchnitt again(f.console.get(), f.console->frmZeitmessung, {});
+    TfrmSerielleSchnitt again(f.console.get(), f.z->VaComm1, f.z->VaComm2, {});
+    f.z->schnittstelleVerbinden(&again);
     again.FormCreate();
     QCOMPARE(again.cbSchnittstelle->currentText(), QStringLiteral("COM 3"));
     QCOMPARE(again.RadioGroup1->checkedId(), 1);
