@@ -46,8 +46,8 @@ void TfrmWertnote_eingeben::btnOKClick() {
     edtWN->setText(numtext::firstCommaToPoint(edtWN->text()));
     const QString mark = edtWN->text();
     const bool siegerrunde = m_console->competition().ist(ranking::JudgingMode::WinningRound);
-    if (!siegerrunde)
-        m_console->entry().setFehler(mark);
+    // The round takes the mark over: as the entry's faults, or in the winning round as the
+    // faults carried into it.
     emit m_console->wertnoteUebernommen(mark, siegerrunde);
     edtWN->clear();
     if (cbZeittafel->isChecked()) {

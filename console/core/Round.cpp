@@ -12,7 +12,7 @@ using ranking::JudgingMode;
 Round::Round(ConsoleBase &console) : QObject(&console), m_console(console) {
     qRegisterMetaType<Round::CountdownKnopf>();
     connect(&console, &ConsoleBase::wertnoteUebernommen, this, &Round::wertnoteUebernommen);
-    connect(&console, &ConsoleBase::wertnoteAbgebrochen, this, [this] { m_rangAnzeigen = false; });
+    connect(&console, &ConsoleBase::wertnoteAbgebrochen, this, &Round::wertnoteAbgebrochen);
     connect(&console, &ConsoleBase::wertnoteGeschlossen, this, &Round::wertnoteGeschlossen);
     connect(&console, &ConsoleBase::zeitspringenUmgerechnet, this, [this](const QString &zeit) {
         // The converted faults are part of the time now.
@@ -68,7 +68,7 @@ void Round::zielBewaffnen() {
 // ---- start, running time, finish ---------------------------------------------------------------
 
 void Round::starten(qint64 ticks, Quelle quelle) {
-    ++m_schritt;
+    schrittWeiter();
     m_countdownZustand = 0;
     m_startTicks = ticks;
     const QString name = quelle == Quelle::Geraet ? QStringLiteral("StartlineH") : QStringLiteral("Startline");
@@ -155,7 +155,7 @@ void Round::auswerten(bool neuBewaffnen) {
 }
 
 void Round::zielnehmen(qint64 ticks, bool knopf) {
-    ++m_schritt;
+    schrittWeiter();
     m_zielTicks = ticks;
     setLaufzeit(false);
     auswerten();
@@ -209,7 +209,6 @@ bool Round::schluesselBilden() {
 void Round::ergebnisSchreiben() {
     auto fragen = [this](const QString *vorgabe) {
         m_warten = Warten::Ergebnis;
-        m_wartetSeit = m_schritt;
         m_wartenderStarter = m_console.starter().id();
         // No answer is awaited here: the dialog's closing continues the finish.
         if (!m_console.wertnoteEingeben(vorgabe))
@@ -317,32 +316,43 @@ void Round::zielNachbereiten() {
     emit zielVerarbeitet(m_fehlerText);
 }
 
+void Round::schrittWeiter() {
+    ++m_schritt;
+    if (m_warten == Warten::Ergebnis) {
+        qCWarning(lcTiming) << "finish waiting for its score mark dropped; its answer will not be taken";
+        m_warten = Warten::Verworfen;
+    }
+}
+
 void Round::wertnoteUebernommen(const QString &mark, bool siegerrunde) {
-    if (siegerrunde)
+    // A mark asked for a finish that is gone belongs to no one: not shown, not entered, so that
+    // no confirmation stores it for the round in front.
+    if (m_warten == Warten::Verworfen)
+        return;
+    if (siegerrunde) {
         m_fehlerpunkte = float(numtext::toDouble(mark, 0));
-    else
+    } else {
+        m_console.entry().setFehler(mark);
         m_rangAnzeigen = true;
+    }
     setFehler(mark);
     emit wertnoteGesetzt(siegerrunde);
+}
+
+void Round::wertnoteAbgebrochen() {
+    if (m_warten != Warten::Verworfen)
+        m_rangAnzeigen = false;
 }
 
 void Round::wertnoteGeschlossen() {
     const Warten warten = m_warten;
     m_warten = Warten::Nichts;
-    if (warten == Warten::Vorgabe) {
+    if (warten == Warten::Vorgabe)
         emit vorgabeBeendet();
-        return;
+    else if (warten == Warten::Ergebnis) {
+        ergebnisFortsetzen();
+        zielNachbereiten();
     }
-    if (warten != Warten::Ergebnis)
-        return;
-    // A finish that was reset, undone or replaced meanwhile, or a starter changed, is not
-    // written: the mark belongs to the finish it was asked for.
-    if (m_wartetSeit != m_schritt || m_wartenderStarter != m_console.starter().id()) {
-        qCWarning(lcTiming) << "score mark came after the round moved on; not written";
-        return;
-    }
-    ergebnisFortsetzen();
-    zielNachbereiten();
 }
 
 // ---- confirm, undo, reset ----------------------------------------------------------------------
@@ -364,15 +374,14 @@ void Round::bestaetigen() {
 }
 
 void Round::rueckgaengig() {
-    ++m_schritt;
+    schrittWeiter();
     m_zustand = Laeuft;
     emit rueckgaengigGemacht();
     setLaufzeit(true);
 }
 
 void Round::zuruecksetzen() {
-    ++m_schritt;
-    m_warten = Warten::Nichts;
+    schrittWeiter();
     m_startAktiv = false;
     m_zielAktiv = false;
     m_zustand = Bereit;
@@ -419,6 +428,10 @@ void Round::einstellungenUebernommen() {
 }
 
 void Round::starterGewechselt() {
+    // The mark or preset asked for one starter is not taken for another.
+    if ((m_warten == Warten::Ergebnis || m_warten == Warten::Vorgabe) &&
+        m_wartenderStarter != m_console.starter().id())
+        m_warten = Warten::Verworfen;
     // Moving on from a finished round that was not confirmed gives the row its earlier values
     // back; the finish shown no longer belongs to anyone and must not be confirmed for the next
     // rider.
@@ -523,7 +536,7 @@ void Round::ausscheidenNachVerweigerung() {
 }
 
 void Round::dritteVerweigerungVerworfen(const Unterbrechung &u) {
-    m_verweigerungen = 2;
+    m_verweigerungen = qMin(m_verweigerungen, 2);
     statuswortZuruecknehmen(u);
 }
 
@@ -587,7 +600,7 @@ void Round::countdownTaste() {
         }
         break;
     case Laeuft:
-        ++m_schritt;
+        schrittWeiter();
         m_zustand = Jurystopp;
         m_juryStoppTicks = jetzt;
         setLaufzeit(false);
@@ -597,7 +610,7 @@ void Round::countdownTaste() {
         emit impuls(true, QStringLiteral("JuryStop"), QStringLiteral("J*"), m_juryStoppTicks);
         break;
     case Jurystopp:
-        ++m_schritt;
+        schrittWeiter();
         m_juryStartTicks = jetzt;
         m_juryPause = timing::truncateDecimals(
             m_juryPause + (m_juryStoppTicks == 0 ? 0.0 : Clock::seconds(m_juryStoppTicks, m_juryStartTicks)), 1);
@@ -643,6 +656,7 @@ void Round::zweitePhase(bool pause) {
             numtext::fieldText(m_console.starter().value(QStringLiteral("FEHLER1UMLAUF"))), 0);
         const QString vorgabe = numtext::general(m_ersterUmlaufFehler);
         m_warten = Warten::Vorgabe;
+        m_wartenderStarter = m_console.starter().id();
         // The preset's dialog answers later; its closing ends the step (vorgabeBeendet).
         if (!m_console.wertnoteEingeben(&vorgabe))
             wertnoteGeschlossen();
@@ -652,7 +666,7 @@ void Round::zweitePhase(bool pause) {
     // reading for the second phase to count from.
     if (m_zustand != ImZiel || m_phase != 1)
         return;
-    ++m_schritt;
+    schrittWeiter();
     m_countdownZustand = 0;
     m_startTicks = m_zielTicks;
     m_zustand = Laeuft;

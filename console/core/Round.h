@@ -52,7 +52,7 @@ public:
     // The running time is refreshed (the window's Timer1 runs).
     bool laufzeitAktiv() const { return m_laufzeitAn; }
     // A finish or the winning round's preset waits for the score-mark dialog.
-    bool wartetAufWertnote() const { return m_warten != Warten::Nichts; }
+    bool wartetAufWertnote() const { return m_warten == Warten::Ergebnis || m_warten == Warten::Vorgabe; }
 
     // ---- arming, start, finish --------------------------------------------------------------
     // Toggles the arming of the start or the finish.
@@ -173,7 +173,11 @@ signals:
     void fehlerMeldung(const QString &text);
 
 private:
-    enum class Warten { Nichts, Ergebnis, Vorgabe };
+    // What the score-mark dialog was opened for; Verworfen: for a finish that is gone (reset,
+    // undone, replaced, another starter), whose answer is not taken.
+    enum class Warten { Nichts, Ergebnis, Vorgabe, Verworfen };
+    // Every step of the round; a finish waiting for its mark is dropped by it.
+    void schrittWeiter();
     void setZeit(const QString &text);
     void setFehler(const QString &text);
     void setFarbe(const QString &farbe);
@@ -188,6 +192,7 @@ private:
     bool schluesselBilden();
     void wertnoteGeschlossen();
     void wertnoteUebernommen(const QString &mark, bool siegerrunde);
+    void wertnoteAbgebrochen();
     void starterGewechselt();
 
     ConsoleBase &m_console;
@@ -216,7 +221,6 @@ private:
     // is still where it was asked.
     quint64 m_schritt = 0;
     Warten m_warten = Warten::Nichts;
-    quint64 m_wartetSeit = 0;
     qint64 m_wartenderStarter = 0;
 };
 
