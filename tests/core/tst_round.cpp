@@ -177,8 +177,7 @@ struct DbRig : Rig {
         return !r.isEmpty() && r.value("ZEIT1UMLAUF").isNull() && r.value("FEHLER1UMLAUF").isNull() &&
                r.value("DRE_H").isNull() && r.value("ERGVISUMME").isNull();
     }
-    // What the score-mark dialog does at OK: the mark into the entry, announced, then closed.
-    // What the dialog's OK does: the mark is announced, then the dialog closes.
+    // What the score-mark dialog does at OK: the mark is announced, then the dialog closes.
     void markGiven(const QString &mark) {
         emit console.wertnoteUebernommen(mark, false);
         emit console.wertnoteGeschlossen();
