@@ -103,12 +103,15 @@ void Round::laufzeitAktualisieren() {
     setZeit(numtext::fixed(gesamt, 1));
     if (gesamt > timingrules::erlaubteZeit(m_console.timingSettings(), m_phase)) {
         const bool idealzeit = ist(JudgingMode::IdealTime) && m_phase != 2;
-        m_zeitfehler = idealzeit ? 0.0f : zeitfehlerBerechnen(float(gesamt));
-        setFarbe(QStringLiteral("red"));
+        zeitfehlerZeigen(idealzeit ? 0.0f : zeitfehlerBerechnen(float(gesamt)), true);
     } else {
-        m_zeitfehler = 0;
-        setFarbe(QStringLiteral("black"));
+        zeitfehlerZeigen(0, false);
     }
+}
+
+void Round::zeitfehlerZeigen(float zeitfehler, bool rot) {
+    m_zeitfehler = zeitfehler;
+    setFarbe(rot ? QStringLiteral("red") : QStringLiteral("black"));
     setFehler(numtext::fixed(double(m_fehlerpunkte) + double(m_zeitfehler), 2));
     emit zeitfehlerAnzeige(numtext::fixed(double(m_zeitfehler), 2));
 }
@@ -134,24 +137,17 @@ void Round::auswerten(bool neuBewaffnen) {
     if (m_phase != 2 && ist(JudgingMode::IdealTime)) {
         // Two seconds either side of the ideal time are free; beyond, the faults count from
         // the window's edge. The shown time (jury stops taken off) decides, as elsewhere.
-        if (gesamt > a) {
-            m_zeitfehler =
-                gesamt < a + 2 ? 0.0f : zeitfehlerBerechnen(float(timing::onHundredths(gesamt - 2)));
-            setFarbe(QStringLiteral("red"));
-        } else {
-            m_zeitfehler =
-                gesamt > a - 2 ? 0.0f : zeitfehlerBerechnen(float(timing::onHundredths(gesamt + 2)));
-            setFarbe(QStringLiteral("black"));
-        }
+        if (gesamt > a)
+            zeitfehlerZeigen(
+                gesamt < a + 2 ? 0.0f : zeitfehlerBerechnen(float(timing::onHundredths(gesamt - 2))), true);
+        else
+            zeitfehlerZeigen(
+                gesamt > a - 2 ? 0.0f : zeitfehlerBerechnen(float(timing::onHundredths(gesamt + 2))), false);
     } else if (gesamt > a) {
-        m_zeitfehler = zeitfehlerBerechnen(float(gesamt));
-        setFarbe(QStringLiteral("red"));
+        zeitfehlerZeigen(zeitfehlerBerechnen(float(gesamt)), true);
     } else {
-        m_zeitfehler = 0;
-        setFarbe(QStringLiteral("black"));
+        zeitfehlerZeigen(0, false);
     }
-    setFehler(numtext::fixed(double(m_fehlerpunkte) + double(m_zeitfehler), 2));
-    emit zeitfehlerAnzeige(numtext::fixed(double(m_zeitfehler), 2));
 }
 
 void Round::zielnehmen(qint64 ticks, bool knopf) {

@@ -184,6 +184,8 @@ private:
     void setLaufzeit(bool an);
     void countdownZielen();
     float zeitfehlerBerechnen(float c) const;
+    // The time faults, the time in red (over the allowed time) or black, and the faults' texts.
+    void zeitfehlerZeigen(float zeitfehler, bool rot);
     bool ist(ranking::JudgingMode mode) const;
     void ergebnisSchreiben();
     void ergebnisFortsetzen();
