@@ -59,6 +59,8 @@ TfrmSerielleSchnitt::TfrmSerielleSchnitt(ConsoleBase *console, Line *zeitLeitung
       m_found(found) {
     setObjectName(QStringLiteral("frmSerielleSchnitt"));
     setWindowTitle(QStringLiteral("Einstellungen der seriellen Schnittstelle"));
+    // Wide enough for its caption in the title bar.
+    setMinimumWidth(420);
 
     cbSchnittstelle = new QComboBox(this);
     cbSchnittstelle->setObjectName(QStringLiteral("cbSchnittstelle"));
