@@ -481,7 +481,7 @@ void Round::punkteSetzen(float punkte, const QString &text) {
 }
 
 Round::Unterbrechung Round::statuswortZeigen(const QString &wort) {
-    Unterbrechung u{m_laufzeitAn, m_zeitText, m_schritt, m_console.starter().id()};
+    Unterbrechung u{m_laufzeitAn, m_zeitText, wort, m_schritt, m_console.starter().id()};
     setLaufzeit(false);
     setZeit(wort);
     return u;
@@ -489,8 +489,11 @@ Round::Unterbrechung Round::statuswortZeigen(const QString &wort) {
 
 void Round::statuswortZuruecknehmen(const Unterbrechung &u) {
     // No resumes what was there: a finished or not yet started round keeps its time.
-    if (u.schritt != m_schritt)
+    if (u.schritt != m_schritt) {
+        if (!m_laufzeitAn && m_zeitText == u.wort)
+            setZeit(u.zeitVorher);
         return;
+    }
     if (u.lief)
         setLaufzeit(true);
     else

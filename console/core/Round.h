@@ -91,11 +91,13 @@ public:
     void zeitFeld(const QString &text) { m_zeitText = text; }
     void fehlerFeld(const QString &text) { m_fehlerText = text; }
     // While a status question waits the time shows its word ("ele.", "ret."); the answer No gives
-    // back what was shown: the running time, or the time that stood there. Nothing is given back
-    // when the round moved on in the meantime (a finish, a reset).
+    // back what was shown: the running time, or the time that stood there. When the round moved
+    // on in the meantime (a finish, a reset, a jury stop) nothing is restarted; the word alone,
+    // if it still stands, gives way to the time that stood there.
     struct Unterbrechung {
         bool lief = false;
         QString zeitVorher;
+        QString wort;
         quint64 schritt = 0;
         qint64 starterId = 0;
     };

@@ -184,7 +184,7 @@ struct DbRig : Rig {
     }
 };
 
-enum class Dazwischen { Nichts, Ziel, Zuruecksetzen, Rueckgaengig, AndererStarter };
+enum class Dazwischen { Nichts, Ziel, Zuruecksetzen, Rueckgaengig, AndererStarter, JuryStopp };
 
 } // namespace
 
@@ -518,6 +518,9 @@ void TestRound::statusWordAnsweredNo_data() {
         << true << false << Dazwischen::Zuruecksetzen << QList<bool>{} << "0.00" << true;
     QTest::newRow("finish undone before the answer")
         << true << true << Dazwischen::Rueckgaengig << QList<bool>{} << "45.0" << true;
+    // The jury stop holds the time: the word gives way to the time that stood there.
+    QTest::newRow("jury stop before the answer")
+        << true << false << Dazwischen::JuryStopp << QList<bool>{} << "40.0" << true;
     QTest::newRow("another starter before the answer")
         << true << false << Dazwischen::AndererStarter << QList<bool>{true} << "45.0" << false;
 }
@@ -562,6 +565,11 @@ void TestRound::statusWordAnsweredNo() {
         break;
     case Dazwischen::AndererStarter:
         r.console.starter().set(12, {{QStringLiteral("ID"), 12}});
+        break;
+    case Dazwischen::JuryStopp:
+        r.advance(1000);
+        round.countdownTaste();
+        QCOMPARE(round.zustand(), Jurystopp);
         break;
     }
     const bool laufVorher = round.laufzeitAktiv();
