@@ -54,7 +54,12 @@ build_sanitized() {
 test_sanitized() {
   cd "$SANITIZED_BUILD"
   # Leaks are fatal; the suppressions name only leaks inside libraries of other projects.
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0 \
+  # intercept_tls_get_addr=0: the leak check at exit walks the dynamic TLS blocks that ASan
+  # recorded; with the embedded Firebird engine loaded one of them can be stale by then (a
+  # range like 0x891-0x2800001993), and the checker dies on it ("Tracer caught signal 11")
+  # after every test passed. Leaks are still found; memory reachable only from dynamic TLS is
+  # not looked through.
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0:intercept_tls_get_addr=0 \
     LSAN_OPTIONS="suppressions=$ROOT/.ci/lsan-suppressions.txt:print_suppressions=0" \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 1800
