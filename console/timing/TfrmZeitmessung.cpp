@@ -703,10 +703,12 @@ void TfrmZeitmessung::btnSucheClick() {
 
 void TfrmZeitmessung::edtFehlerExit() {
     edtFehler->setText(numtext::firstCommaToPoint(edtFehler->text()));
+    round().fehlerFeld(edtFehler->text());
 }
 
 void TfrmZeitmessung::edtZeitExit() {
     edtZeit->setText(numtext::firstCommaToPoint(edtZeit->text()));
+    round().zeitFeld(edtZeit->text());
 }
 
 // The outputs (network, scoreboards) follow the displayed values through the console's hub;

@@ -110,6 +110,7 @@ private slots:
     void statusQuestionAnsweredNoAfterFinish_data();
     void statusQuestionAnsweredNoAfterFinish();
     void finishWhileStatusQuestionWaits();
+    void typedFaultsAreConfirmed();
     void winningRoundPresetGoesOnWithTheAnswer();
     void scoreMarkFinishGoesOnWithTheAnswer_data();
     void scoreMarkFinishGoesOnWithTheAnswer();
@@ -931,6 +932,30 @@ void TestTiming::finishWhileStatusQuestionWaits() {
     QCOMPARE(w->edtZeit->text(), QStringLiteral("41.50"));
     QCOMPARE(dbValue(r, id, "ZEIT1UMLAUF").toDouble(), 41.5);
     QVERIFY(dbValue(r, id, "AUSGRUND").isNull());
+}
+
+// Faults typed into the timing window after the finish are what the confirmation stores, with
+// the comma the timekeeper typed turned into a point when the field is left.
+void TestTiming::typedFaultsAreConfirmed() {
+    Rig r{JudgingMode::Round};
+    r.settings("80");
+    const qint64 id = r.ids[0];
+    QVERIFY(r.select(id));
+    TfrmZeitmessung *w = r.w();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    r.round(61000);
+    QCOMPARE(w->edtFehler->text(), QStringLiteral("0.00"));
+    w->edtFehler->setFocus();
+    w->edtFehler->selectAll();
+    QTest::keyClicks(w->edtFehler, QStringLiteral("4,5"));
+    w->btnSpeichern->setFocus();
+    QCOMPARE(w->edtFehler->text(), QStringLiteral("4.5"));
+    // The round holds what the field shows.
+    QCOMPARE(w->round().fehlerText(), QStringLiteral("4.5"));
+    w->btnSpeichernClick();
+    QCOMPARE(dbValue(r, id, "FEHLER1UMLAUF").toDouble(), 4.5);
+    QCOMPARE(dbValue(r, id, "ZEIT1UMLAUF").toDouble(), 61.0);
 }
 
 // "Vorgabe" of the winning round: the dialog comes up with the first round's faults and the
