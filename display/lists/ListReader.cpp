@@ -27,6 +27,14 @@ void ListReader::setCheckInterval(int ms) {
 }
 
 void ListReader::open(const QString &databaseName, const db::Login &login, int request) {
+    // OK in the path dialog with the database unchanged keeps the connection: closing one whose
+    // event registration the client library is just delivering crashes inside the library
+    // (isc_cancel_events), and a new connection would show the same lists.
+    if (m_state == State::Online && m_db.isOpen() && databaseName == m_databaseName &&
+        login.user == m_login.user && login.password == m_login.password && login.role == m_login.role) {
+        emit connected(request);
+        return;
+    }
     closeConnection(State::Closed);
     m_databaseName = databaseName;
     m_login = login;

@@ -11,6 +11,7 @@
 #include "display/TfrmMannschaft.h"
 #include "display/TfrmPfad.h"
 #include "display/Vistrel.h"
+#include "display/lists/ListReader.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
@@ -20,6 +21,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QSemaphore>
+#include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -129,6 +132,7 @@ private slots:
         dialogs::clear();
     }
     void listsFollowAnotherProcess();
+    void okWithTheSameDatabaseKeepsItsConnection();
     void liveValuesWhileTheListsAreRead();
     void startWithoutDatabase();
     void teamWindow();
@@ -202,6 +206,36 @@ void TestVistrel::listsFollowAnotherProcess() {
     const QString text = pageText();
     QVERIFY(text.indexOf(QStringLiteral("Jürgen Schäfer")) < text.indexOf(QStringLiteral("Anna Böhm")));
     QVERIFY(text.contains(QStringLiteral("Ludger B &amp; Co")));
+}
+
+namespace {
+QStringList readerConnections() {
+    return QSqlDatabase::connectionNames().filter(QStringLiteral("vistrel-listen-"));
+}
+} // namespace
+
+// OK in the path dialog with the same database keeps the reader's connection (closing a
+// connection while the client library delivers its event registration can crash inside the
+// library); another database gets a connection of its own.
+void TestVistrel::okWithTheSameDatabaseKeepsItsConnection() {
+    TestDatabase first, second;
+    QVERIFY(first.ok() && second.ok());
+    ListReader reader;
+    QSignalSpy connected(&reader, &ListReader::connected);
+    reader.open(first.path(), db::Login{}, 1);
+    QCOMPARE(connected.size(), 1);
+    const QStringList before = readerConnections();
+    QCOMPARE(before.size(), 1);
+    reader.open(first.path(), db::Login{}, 2);
+    QCOMPARE(connected.size(), 2);
+    QCOMPARE(connected.last().at(0).toInt(), 2);
+    QCOMPARE(readerConnections(), before);
+    reader.open(second.path(), db::Login{}, 3);
+    QCOMPARE(connected.size(), 3);
+    QCOMPARE(readerConnections().size(), 1);
+    QVERIFY(readerConnections() != before);
+    reader.close();
+    QVERIFY(readerConnections().isEmpty());
 }
 
 void TestVistrel::liveValuesWhileTheListsAreRead() {
