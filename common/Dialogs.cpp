@@ -7,7 +7,6 @@
 #include <QWindow>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDialog>
 #include <QPointer>
 #include <QTimer>
@@ -215,11 +214,8 @@ void open(QDialog *dialog) {
     dialog->activateWindow();
 }
 
-bool settle(int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (state().pending > 0 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return state().pending == 0;
+int pendingAnswers() {
+    return state().pending;
 }
 
 namespace {

@@ -52,8 +52,8 @@ void prepare(QWidget *dialog);
 // queued the default button), modal dialogs run the queued handlers (with none queued they
 // return QDialog::Rejected at once). Every message and question is recorded. The forms that do
 // not wait take their answer the same way, but hand it on from the event loop, after the
-// caller's path has ended, as a real answer would come; settle() runs the event loop until
-// every such answer has been handed on.
+// caller's path has ended, as a real answer would come; pendingAnswers() counts those not yet
+// handed on, for a test to wait on.
 struct Shown {
     QString kind; // "information", "warning", "error", "question", "dialog", "file"
     QString title;
@@ -67,7 +67,7 @@ void queueDialog(std::function<int(QDialog *)> handler);
 // none queued a chooser is cancelled.
 void queueFileName(const QString &path);
 QList<Shown> shown();
-bool settle(int timeoutMs = 5000);
+int pendingAnswers();
 QStringList shownTexts();
 void clear();
 

@@ -505,7 +505,7 @@ void TestTiming::thirdRefusal() {
     // The question does not hold the path: the time shows the status word until the answer.
     QCOMPARE(w->edtZeit->text(), QStringLiteral("ele."));
     QVERIFY(!w->Timer1->isActive());
-    QVERIFY(dialogs::settle());
+    QTRY_COMPARE(dialogs::pendingAnswers(), 0);
     QCOMPARE(dialogs::shownTexts(), QStringList{"Wirklich Ausgeschieden?"});
     QCOMPARE(dialogs::shown().first().title, QStringLiteral("Ausscheiden"));
     if (yes) {
@@ -535,14 +535,14 @@ void TestTiming::eliminatedInRound() {
     w->btnStartClick();
     dialogs::queueAnswer(QMessageBox::No);
     w->FormKeyDown(Qt::Key_F8, Qt::NoModifier);
-    QVERIFY(dialogs::settle());
+    QTRY_COMPARE(dialogs::pendingAnswers(), 0);
     QVERIFY(w->Timer1->isActive());
     QCOMPARE(w->round().zustand(), Laeuft);
     QCOMPARE(dbValue(r, id, "FEHLER1UMLAUF").toDouble(), 4.0);
 
     dialogs::queueAnswer(QMessageBox::Yes);
     w->FormKeyDown(Qt::Key_F8, Qt::NoModifier);
-    QVERIFY(dialogs::settle());
+    QTRY_COMPARE(dialogs::pendingAnswers(), 0);
     QCOMPARE(dialogs::shownTexts().last(), QStringLiteral("Wirklich Ausgeschieden?"));
     QCOMPARE(dbValue(r, id, "AUSGRUND").toInt(), 1);
     QCOMPARE(dbValue(r, id, "BOOL_START").toInt(), -1);
@@ -893,7 +893,7 @@ void TestTiming::statusQuestionAnsweredNoAfterFinish() {
     dialogs::queueAnswer(QMessageBox::No);
     for (int i = 0; i < presses; ++i)
         QTest::keyClick(w->btnSpeichern, Qt::Key(key));
-    QVERIFY(dialogs::settle());
+    QTRY_COMPARE(dialogs::pendingAnswers(), 0);
     QCOMPARE(dialogs::shownTexts().filter(QStringLiteral("Wirklich")).size(), 1);
     r.advance(5000);
     // What the running-time refresh would do if it ran now.
@@ -925,7 +925,7 @@ void TestTiming::finishWhileStatusQuestionWaits() {
     w->btnZielClick(TfrmZeitmessung::quelleLeitung, r.clock.nowNs());
     QCOMPARE(w->round().zustand(), ImZiel);
     QCOMPARE(w->edtZeit->text(), QStringLiteral("41.50"));
-    QVERIFY(dialogs::settle());
+    QTRY_COMPARE(dialogs::pendingAnswers(), 0);
     QCOMPARE(dialogs::shownTexts(), QStringList{"Wirklich Ausgeschieden?"});
     QCOMPARE(w->round().zustand(), ImZiel);
     QVERIFY(!w->Timer1->isActive());
@@ -981,7 +981,7 @@ void TestTiming::winningRoundPresetGoesOnWithTheAnswer() {
     w->btn2tePhaseClick();
     QVERIFY(w->round().wartetAufWertnote());
     QCOMPARE(TfrmZeitmessung::farbe(w->btn2tePhase), QStringLiteral("blue"));
-    QVERIFY(dialogs::settle());
+    QTRY_COMPARE(dialogs::pendingAnswers(), 0);
     QCOMPARE(preset, QStringLiteral("4"));
     QVERIFY(!w->round().wartetAufWertnote());
     QCOMPARE(w->round().fehlerpunkte(), 4.0f);
@@ -1032,7 +1032,7 @@ void TestTiming::scoreMarkFinishGoesOnWithTheAnswer() {
     QVERIFY(w->edtRang->text().isEmpty());
     if (resetFirst)
         w->btnResetClick();
-    QVERIFY(dialogs::settle());
+    QTRY_COMPARE(dialogs::pendingAnswers(), 0);
     QVERIFY(!w->round().wartetAufWertnote());
     if (resetFirst) {
         QVERIFY(dbValue(r, id, "ZEIT1UMLAUF").isNull());
@@ -1204,7 +1204,7 @@ void TestTiming::timeJumpingFinishShowsTheConvertedTime() {
     r.advance(62300);
     w->Timer1Timer();
     w->btnZielClick();
-    QVERIFY(dialogs::settle());
+    QTRY_COMPARE(dialogs::pendingAnswers(), 0);
     // 8 faults are 8 seconds: the window shows what the list stores.
     QCOMPARE(r.start()->edtZeit->text(), QStringLiteral("70.3"));
     QCOMPARE(w->edtZeit->text(), r.start()->edtZeit->text());
