@@ -40,6 +40,9 @@ void Round::setFehler(const QString &text) {
 }
 
 void Round::setFarbe(const QString &farbe) {
+    // The refresh sets the colour ten times a second; the view repaints only when it changes.
+    if (farbe == m_zeitFarbe)
+        return;
     m_zeitFarbe = farbe;
     emit zeitFarbeAnzeige(farbe);
 }

@@ -139,6 +139,7 @@ signals:
     void zeitfehlerAnzeige(const QString &text);
     void strafsekundenAnzeige(const QString &text);
     void rangAnzeige(const QString &text);
+    // The time's colour changed.
     void zeitFarbeAnzeige(const QString &farbe);
     void geraetNettoAnzeige(const QString &text);
     void verweigerungAnzeige(int verweigerungen);

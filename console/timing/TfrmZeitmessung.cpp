@@ -342,13 +342,17 @@ bool TfrmZeitmessung::istWertung(ranking::JudgingMode mode) const {
 
 QString TfrmZeitmessung::farbe(const QWidget *control) {
     if (auto *w = qobject_cast<const TfrmZeitmessung *>(control->window()); w && control == w->edtZeit)
-        return w->m_zeitFarbe;
+        return w->round().zeitFarbe();
     const QColor c = control->palette().color(qobject_cast<const QPushButton *>(control) ? QPalette::Button
                                                                                          : QPalette::Window);
     for (const char *name : {"blue", "green", "red"})
         if (c == colourOf(QLatin1String(name)))
             return QLatin1String(name);
     return QStringLiteral("face");
+}
+
+QString TfrmZeitmessung::zeitFarbe() const {
+    return m_console->round().zeitFarbe();
 }
 
 void TfrmZeitmessung::setFarbe(QWidget *control, const QString &colour) {
@@ -361,7 +365,6 @@ void TfrmZeitmessung::setFarbe(QWidget *control, const QString &colour) {
 }
 
 void TfrmZeitmessung::setZeitFarbe(const QString &colour) {
-    m_zeitFarbe = colour;
     QPalette pal = edtZeit->palette();
     const QColor c = colourOf(colour);
     pal.setColor(QPalette::Text, c.isValid() ? c : QApplication::palette(edtZeit).color(QPalette::Text));
@@ -718,7 +721,7 @@ void TfrmZeitmessung::ausgeben(OutputField feld, const QString &text) {
     change.field = feld;
     change.text = text;
     change.zustand = round().zustand();
-    change.timeRed = m_zeitFarbe == QLatin1String("red");
+    change.timeRed = round().zeitFarbe() == QLatin1String("red");
     m_console->hub().announce(change);
 }
 

@@ -159,7 +159,7 @@ public:
     // Colour of a button or panel: "face", "blue", "green" or "red"; and of the time's font:
     // "window", "black", "red" or "grey".
     static QString farbe(const QWidget *control);
-    QString zeitFarbe() const { return m_zeitFarbe; }
+    QString zeitFarbe() const;
 
     // The music jingles and their controls.
     class Musik *musik = nullptr;
@@ -259,5 +259,4 @@ private:
     ConsoleBase *m_console;
     QObject *m_feldbeobachter = nullptr;
     bool m_platziert = false;
-    QString m_zeitFarbe = QStringLiteral("black");
 };
