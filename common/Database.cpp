@@ -72,6 +72,21 @@ bool isServerName(const QString &name) {
     return colon > 1;
 }
 
+// The parameter block of an attach or create call: its version and the login.
+void addParameter(QByteArray &dpb, char tag, const QByteArray &value) {
+    dpb.append(tag);
+    dpb.append(char(value.size()));
+    dpb.append(value);
+}
+
+QByteArray loginParameters(const db::Login &login) {
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    addParameter(dpb, isc_dpb_user_name, login.user.toUtf8());
+    addParameter(dpb, isc_dpb_password, login.password.toUtf8());
+    return dpb;
+}
+
 QString statusText(const ISC_STATUS *status) {
     QStringList parts;
     char buf[512];
@@ -147,6 +162,21 @@ void close(QSqlDatabase &database) {
         QSqlDatabase::removeDatabase(name);
 }
 
+bool setForcedWrites(const QString &path, const Login &login, bool on, QString *error) {
+    QByteArray dpb = loginParameters(login);
+    addParameter(dpb, isc_dpb_force_write, QByteArray(1, on ? '\1' : '\0'));
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle handle = 0;
+    const QByteArray file = QFile::encodeName(path);
+    if (isc_attach_database(status, short(file.size()), file.constData(), &handle, short(dpb.size()),
+                            dpb.constData())) {
+        setError(error, tr("Die Datenbank %1 lässt sich nicht umstellen: %2").arg(path, statusText(status)));
+        return false;
+    }
+    isc_detach_database(status, &handle);
+    return true;
+}
+
 QString schemaFile() {
     const QByteArray fromEnv = qgetenv("PARCOURA_SCHEMA");
     return fromEnv.isEmpty() ? QStringLiteral(":/db/schema.sql") : QString::fromLocal8Bit(fromEnv);
@@ -174,16 +204,8 @@ bool createDatabase(const QString &path, const QString &schemaFile, const Login 
     }
 
     // The file is created through the API, so the path never becomes part of an SQL text.
-    QByteArray dpb;
-    dpb.append(char(isc_dpb_version1));
-    auto add = [&dpb](char tag, const QByteArray &value) {
-        dpb.append(tag);
-        dpb.append(char(value.size()));
-        dpb.append(value);
-    };
-    add(isc_dpb_user_name, login.user.toUtf8());
-    add(isc_dpb_password, login.password.toUtf8());
-    add(isc_dpb_set_db_charset, QByteArrayLiteral("WIN1252"));
+    QByteArray dpb = loginParameters(login);
+    addParameter(dpb, isc_dpb_set_db_charset, QByteArrayLiteral("WIN1252"));
     dpb.append(char(isc_dpb_sql_dialect));
     dpb.append(char(4));
     dpb.append(char(3)).append(char(0)).append(char(0)).append(char(0));

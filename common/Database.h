@@ -45,6 +45,10 @@ QString serverOf(const QString &databaseName);
 bool createDatabase(const QString &path, const QString &schemaFile, const Login &login,
                     QString *error = nullptr);
 
+// Switches the flush to the disk at every commit on or off; the setting stays in the file's
+// header. Only a database no connection holds can be switched.
+bool setForcedWrites(const QString &path, const Login &login, bool on, QString *error = nullptr);
+
 // The schema script: PARCOURA_SCHEMA when set (tests), else the copy built into the program.
 QString schemaFile();
 

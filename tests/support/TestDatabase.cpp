@@ -3,50 +3,12 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QtTest>
-#include <ibase.h>
 #include <memory>
 
 namespace {
 
 void failTest(const QString &message, const std::source_location &where) {
     QTest::qFail(qPrintable(message), where.file_name(), int(where.line()));
-}
-
-QString statusText(const ISC_STATUS *status) {
-    QStringList parts;
-    char buffer[512];
-    const ISC_STATUS *vector = status;
-    while (fb_interpret(buffer, sizeof buffer, &vector) > 0)
-        parts << QString::fromLocal8Bit(buffer);
-    return parts.join(u' ');
-}
-
-// Test databases are thrown away after each case, so a flush to the disk at every commit only
-// makes the cases wait on the disk. The setting is kept in the file's header, so every copy of
-// the template inherits it.
-bool switchOffForcedWrites(const QString &path, QString *error) {
-    const db::Login login;
-    QByteArray dpb;
-    dpb.append(char(isc_dpb_version1));
-    auto add = [&dpb](char tag, const QByteArray &value) {
-        dpb.append(tag);
-        dpb.append(char(value.size()));
-        dpb.append(value);
-    };
-    add(isc_dpb_user_name, login.user.toUtf8());
-    add(isc_dpb_password, login.password.toUtf8());
-    add(isc_dpb_force_write, QByteArray(1, '\0'));
-    ISC_STATUS_ARRAY status{};
-    isc_db_handle handle = 0;
-    const QByteArray file = QFile::encodeName(path);
-    if (isc_attach_database(status, short(file.size()), file.constData(), &handle, short(dpb.size()),
-                            dpb.constData())) {
-        *error =
-            QStringLiteral("Die Vorlage %1 lässt sich nicht umstellen: %2").arg(path, statusText(status));
-        return false;
-    }
-    isc_detach_database(status, &handle);
-    return true;
 }
 
 struct Template {
@@ -66,8 +28,10 @@ const Template &schemaTemplate() {
             return t;
         }
         const QString path = t->dir.filePath(QStringLiteral("template.fdb"));
+        // Test databases are thrown away after each case, so a flush to the disk at every
+        // commit only makes the cases wait on the disk; every copy of the template inherits it.
         if (db::createDatabase(path, TestDatabase::schemaFile(), db::Login{}, &t->error) &&
-            switchOffForcedWrites(path, &t->error))
+            db::setForcedWrites(path, db::Login{}, false, &t->error))
             t->path = path;
         return t;
     }();
