@@ -8,10 +8,10 @@
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QPointer>
-#include <QTimer>
 #include <QFileDialog>
 #include <QList>
+#include <QPointer>
+#include <QTimer>
 #include <deque>
 
 namespace {
@@ -198,7 +198,8 @@ void open(QDialog *dialog) {
                 return;
             // A handler that presses a button finishes the dialog itself; else its code does.
             bool finished = false;
-            const auto c = QObject::connect(guard, &QDialog::finished, guard, [&finished] { finished = true; });
+            const auto c =
+                QObject::connect(guard, &QDialog::finished, guard, [&finished] { finished = true; });
             const int code = handler ? handler(guard) : int(QDialog::Rejected);
             if (guard) {
                 QObject::disconnect(c);

@@ -53,7 +53,9 @@ public:
     int refusals() const override { return m_console->round().verweigerungen(); }
     float timeFaults() const override { return m_console->round().zeitfehler(); }
     QString pointsPerRefusal() const override { return m_console->timingSettings().verweigernText; }
-    void setFaults(float faults, const QString &text) override { m_console->round().punkteSetzen(faults, text); }
+    void setFaults(float faults, const QString &text) override {
+        m_console->round().punkteSetzen(faults, text);
+    }
 
 private:
     ConsoleBase *m_console;

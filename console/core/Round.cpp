@@ -74,7 +74,8 @@ void Round::starten(qint64 ticks, Quelle quelle) {
     schrittWeiter();
     m_countdownZustand = 0;
     m_startTicks = ticks;
-    const QString name = quelle == Quelle::Geraet ? QStringLiteral("StartlineH") : QStringLiteral("Startline");
+    const QString name =
+        quelle == Quelle::Geraet ? QStringLiteral("StartlineH") : QStringLiteral("Startline");
     const QString marker = quelle == Quelle::Knopf   ? QStringLiteral("*.")
                            : quelle == Quelle::Liste ? QStringLiteral("Pulse*")
                                                      : QStringLiteral("*");
@@ -615,7 +616,8 @@ void Round::countdownTaste() {
         schrittWeiter();
         m_juryStartTicks = jetzt;
         m_juryPause = timing::truncateDecimals(
-            m_juryPause + (m_juryStoppTicks == 0 ? 0.0 : Clock::seconds(m_juryStoppTicks, m_juryStartTicks)), 1);
+            m_juryPause + (m_juryStoppTicks == 0 ? 0.0 : Clock::seconds(m_juryStoppTicks, m_juryStartTicks)),
+            1);
         setLaufzeit(true);
         m_zustand = Laeuft;
         m_countdownZustand = 1;

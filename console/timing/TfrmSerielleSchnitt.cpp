@@ -55,8 +55,8 @@ int itemForChoice(const Choice &choice, const QStringList &found) {
 
 TfrmSerielleSchnitt::TfrmSerielleSchnitt(ConsoleBase *console, Line *zeitLeitung, Line *tafelLeitung,
                                          const QStringList &found)
-    : QDialog(console->mainWindow()), m_console(console), m_zeitLeitung(zeitLeitung), m_tafelLeitung(tafelLeitung),
-      m_found(found) {
+    : QDialog(console->mainWindow()), m_console(console), m_zeitLeitung(zeitLeitung),
+      m_tafelLeitung(tafelLeitung), m_found(found) {
     setObjectName(QStringLiteral("frmSerielleSchnitt"));
     setWindowTitle(QStringLiteral("Einstellungen der seriellen Schnittstelle"));
     // Wide enough for its caption in the title bar.

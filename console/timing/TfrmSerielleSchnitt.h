@@ -73,6 +73,7 @@ signals:
     void meldung(const QString &text);
     // The timing window's caption names the timing line's port.
     void zeitmessungBeschriftung(const QString &caption);
+
 private:
     // Closes both lines and opens those with a port, with the method's speed and framing.
     void LeitungenOeffnen(bool captionsWithoutPort);

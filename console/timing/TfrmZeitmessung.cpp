@@ -401,15 +401,17 @@ void TfrmZeitmessung::rundeVerbinden() {
         btnCountdownHalt->setVisible(knopf == Round::CountdownKnopf::Halt);
         btnCountdownWeiter->setVisible(knopf == Round::CountdownKnopf::Weiter);
     });
-    connect(r, &Round::impuls, this, [this](bool ziel, const QString &name, const QString &marker, qint64 ticks) {
-        if (ziel)
-            StopProtokollieren(name, marker, ticks);
-        else
-            StartProtokollieren(name, marker, ticks);
-    });
+    connect(r, &Round::impuls, this,
+            [this](bool ziel, const QString &name, const QString &marker, qint64 ticks) {
+                if (ziel)
+                    StopProtokollieren(name, marker, ticks);
+                else
+                    StartProtokollieren(name, marker, ticks);
+            });
 
     // Blue marks the button to press next, green an armed side.
-    const QString face = QStringLiteral("face"), blue = QStringLiteral("blue"), green = QStringLiteral("green");
+    const QString face = QStringLiteral("face"), blue = QStringLiteral("blue"),
+                  green = QStringLiteral("green");
     connect(r, &Round::startBewaffnet, this, [=, this](bool an) {
         if (an) {
             setFarbe(btnStartAktiv, face);

@@ -5,9 +5,9 @@
 #include "console/competition/TfrmGridausehen.h"
 #include "console/competition/TfrmWertnote_eingeben.h"
 #include "console/line/FakeLine.h"
+#include "console/robot/RobotQueue.h"
 #include "console/scoreboards/KestradaFrames.h"
 #include "console/scoreboards/TfrmScoreboardKestrada.h"
-#include "console/robot/RobotQueue.h"
 #include "console/timing/TfrmUhrEinstellungen.h"
 #include "console/timing/TfrmZeitmessung.h"
 

@@ -391,7 +391,8 @@ void TestTiming::countdownHaltContinueAndAutoStart() {
     QCOMPARE(w->round().startTicks() - pressed, 65'000 * ms);
     QCOMPARE(w->round().countdownZustand(), 0);
     QVERIFY(!w->TimerCountdown->isActive());
-    QCOMPARE(w->stgStart->item(w->stgStart->rowCount() - 2, 0)->text(), QString::number(w->round().startTicks()));
+    QCOMPARE(w->stgStart->item(w->stgStart->rowCount() - 2, 0)->text(),
+             QString::number(w->round().startTicks()));
 }
 
 void TestTiming::juryStopAndDeadTime() {
@@ -1242,7 +1243,8 @@ void TestTiming::dialogsComeUpAboveTheTimingWindow() {
     dialogs::queueDialog([&](QDialog *d) {
         onTop = d->windowFlags() & Qt::WindowStaysOnTopHint;
         // A window manager keeps a dialog with the group of the window it belongs to.
-        belongsToTimingWindow = d->windowHandle() && d->windowHandle()->transientParent() == w->windowHandle();
+        belongsToTimingWindow =
+            d->windowHandle() && d->windowHandle()->transientParent() == w->windowHandle();
         frame = d->frameGeometry();
         screen = d->screen()->availableGeometry();
         return int(QDialog::Rejected);
