@@ -5,6 +5,7 @@
 #   ./run.sh test    installs what is missing, builds, runs every test
 #   ./run.sh test-sanitized   the same in a second tree built with AddressSanitizer and
 #                    UndefinedBehaviorSanitizer; any finding, and any leak, fails the run
+#   ./run.sh check-format     fails when a tracked C++ file differs from .clang-format
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -20,7 +21,7 @@ PACKAGES=(
   libshp-dev python3 python3-dbf fonts-liberation locales poppler-utils qt6-translations-l10n
 )
 # The tests read the live result page in a real browser.
-case "${1:-}" in test | test-sanitized) PACKAGES+=(chromium lame) ;; esac
+case "${1:-}" in test | test-sanitized) PACKAGES+=(chromium lame clang-format) ;; check-format) PACKAGES+=(clang-format) ;; esac
 
 install_missing() {
   local missing=()
@@ -65,6 +66,19 @@ test_sanitized() {
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 1800
 }
 
+# Every tracked C++ file as .clang-format wants it; the files that differ are named.
+check_format() {
+  local drift=()
+  while IFS= read -r -d '' f; do
+    clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || drift+=("$f")
+  done < <(git ls-files -z '*.cpp' '*.h')
+  if [ ${#drift[@]} -ne 0 ]; then
+    echo "Nicht nach .clang-format formatiert (clang-format -i ...):" >&2
+    printf '  %s\n' "${drift[@]}" >&2
+    return 1
+  fi
+}
+
 demo_home() {
   mkdir -p "$DEMO_HOME"
   # Layout files and help texts: shipped ones are copied, the timekeeper's own are kept.
@@ -83,6 +97,9 @@ case "${1:-}" in
     build_sanitized
     test_sanitized
     ;;
+  check-format)
+    check_format
+    ;;
   "")
     build
     demo_home
@@ -92,7 +109,7 @@ case "${1:-}" in
     wait
     ;;
   *)
-    echo "Aufruf: ./run.sh [test | test-sanitized]" >&2
+    echo "Aufruf: ./run.sh [test | test-sanitized | check-format]" >&2
     exit 2
     ;;
 esac
