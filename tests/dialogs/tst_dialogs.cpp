@@ -3,6 +3,7 @@
 #include "console/dialogs/TfrmRtfAnzeige.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -184,6 +185,11 @@ void TestDialogs::infoShowsBuildVersion() {
     QCOMPARE(w.Version->text(), QStringLiteral("Version " EXPECTED_VERSION));
     const QString commit = TfrmInfo::programmStand();
     QCOMPARE(w.Stand->text(), QStringLiteral("Stand: ") + commit);
+    // A tree without its history (an unpacked archive) is built as "unbekannt".
+    if (!QFileInfo::exists(QStringLiteral(PARCOURA_SOURCE_DIR "/.git"))) {
+        QCOMPARE(commit, QStringLiteral("unbekannt"));
+        return;
+    }
     // The recorded commit is one of this repository's commits.
     QProcess git;
     git.setWorkingDirectory(QStringLiteral(PARCOURA_SOURCE_DIR));
