@@ -690,3 +690,80 @@ bool PrfRepository::writeDressage(qint64 id, const prf::DressageValues &v, QStri
                   << v.ergebnis.value_or(QString());
     return true;
 }
+
+bool PrfRepository::printRows(int prnum, int abteilung, prf::PrintSelection selection,
+                              QList<prf::PrintRow> *rows, QString *error) {
+    rows->clear();
+    const QString n = QString::number(prnum);
+    const QString a = QString::number(abteilung);
+    const QString filter =
+        selection == prf::PrintSelection::WithResult ? QStringLiteral(" and prf.bool_start < 1")
+        : selection == prf::PrintSelection::ToStart  ? QStringLiteral(" and prf.bool_start > 0")
+                                                     : QString();
+    const QString rankSql =
+        QStringLiteral("select RANG, ID from rang(") + n + QStringLiteral(" ,") + a + u')';
+    const QString rowSql =
+        QStringLiteral("select prf.ID, prf.STARTNUM, prf.KOPFNR, prf.PFNAM, prf.NAME, prf.VNAME, prf.TEAM, "
+                       "prf.SUMME, prf.BOOL_START from prf where prf.prnum = ") +
+        n + QStringLiteral(" and prf.abteilung = ") + a + filter +
+        // The ID makes equal start numbers come out the same way on every print.
+        QStringLiteral(" order by prf.bool_start desc, prf.startnum, prf.id");
+
+    if (!m_db.isOpen())
+        return fail(error, QStringLiteral("Die Datenbank ist nicht verbunden."));
+    QString failure;
+    // One snapshot for both statements, so that ranks and rows belong together.
+    const bool ownTransaction = m_db.transaction();
+    {
+        QHash<qint64, int> rankOf;
+        QSqlQuery ranks(m_db);
+        ranks.setForwardOnly(true);
+        if (!ranks.exec(rankSql)) {
+            failure = db::engineText(ranks.lastError());
+        } else {
+            while (ranks.next())
+                if (!ranks.value(0).isNull())
+                    rankOf.insert(ranks.value(1).toLongLong(), ranks.value(0).toInt());
+            if (ranks.lastError().isValid())
+                failure = db::engineText(ranks.lastError());
+        }
+        ranks.finish();
+
+        QSqlQuery query(m_db);
+        query.setForwardOnly(true);
+        if (failure.isEmpty() && !query.exec(rowSql))
+            failure = db::engineText(query.lastError());
+        if (failure.isEmpty()) {
+            auto optionalInt = [](const QVariant &v) {
+                return v.isNull() ? std::nullopt : std::optional<int>(v.toInt());
+            };
+            auto text = [](const QVariant &v) { return trimmed(v).toString(); };
+            while (query.next()) {
+                prf::PrintRow row;
+                row.id = query.value(0).toLongLong();
+                if (!query.value(1).isNull())
+                    row.startnum = query.value(1).toDouble();
+                row.kopfnr = optionalInt(query.value(2));
+                row.pfnam = text(query.value(3));
+                row.name = text(query.value(4));
+                row.vname = text(query.value(5));
+                row.team = text(query.value(6));
+                row.summe = text(query.value(7));
+                row.boolStart = query.value(8).toInt();
+                if (const auto found = rankOf.constFind(row.id); found != rankOf.cend())
+                    row.rang = *found;
+                rows->append(row);
+            }
+            if (query.lastError().isValid())
+                failure = db::engineText(query.lastError());
+        }
+        query.finish();
+    }
+    if (ownTransaction)
+        m_db.commit();
+    if (!failure.isEmpty()) {
+        rows->clear();
+        return fail(error, failure);
+    }
+    return true;
+}

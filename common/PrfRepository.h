@@ -70,6 +70,19 @@ struct DressageValues {
     std::optional<QString> ergebnis;
 };
 
+// One starter as the printed lists read it: PRF with its rank from RANG.
+struct PrintRow {
+    qint64 id = 0;
+    std::optional<double> startnum;
+    std::optional<int> kopfnr;
+    QString pfnam, name, vname, team, summe;
+    int boolStart = 0; // NULL reads as 0
+    std::optional<int> rang;
+};
+// Which starters a printed list reads: all, those with a result or a status (list state below
+// 1), or those still to start (list state above 0).
+enum class PrintSelection { All, WithResult, ToStart };
+
 // The order of the competition list: still to start (higher BOOL_START first), then results by
 // key, then the starters who are out; ties by running start number.
 inline const QString defaultOrder =
@@ -113,6 +126,11 @@ public:
     // The one result write: provisional store, confirmation and revert all come here.
     bool writeResult(qint64 id, const prf::ResultColumns &columns, const prf::ResultValues &values,
                      QString *error = nullptr);
+
+    // The starters of a printed list by list state descending and start number (ID among equal
+    // numbers), with their ranks read in the same snapshot.
+    bool printRows(int prnum, int abteilung, prf::PrintSelection selection, QList<prf::PrintRow> *rows,
+                   QString *error = nullptr);
 
     // ---- start order ----------------------------------------------------------------------
     // New running start numbers (ID, number), all in one transaction; in a team competition the

@@ -49,7 +49,7 @@ void zeigen(QWidget *window) {
 // The points calculator counts the round's faults.
 class PunkteRunde : public PointsRound {
 public:
-    explicit PunkteRunde(ConsoleBase *console) : m_console(console) {}
+    explicit PunkteRunde(ConsoleContext *console) : m_console(console) {}
     int refusals() const override { return m_console->round().verweigerungen(); }
     float timeFaults() const override { return m_console->round().zeitfehler(); }
     QString pointsPerRefusal() const override { return m_console->timingSettings().verweigernText; }
@@ -58,16 +58,18 @@ public:
     }
 
 private:
-    ConsoleBase *m_console;
+    ConsoleContext *m_console;
 };
 
-Console::Console(const QString &homeDir, Clock &clock) : ConsoleBase(homeDir, clock) {}
+Console::Console(const QString &homeDir, Clock &clock) : ConsoleContext(homeDir, clock) {
+    setRequests(this);
+    round().setHost(this);
+}
 
 Console::~Console() {
     // Windows go in the reverse order of their creation; the main window, which parents the
     // dialogs, last. The outputs go first: nothing is sent while the windows go.
     delete ausgaben;
-    delete roboToris;
     delete frmDressur;
     delete frmLedTafelSteuerung;
     delete frmScoreboardKestrada;
@@ -131,9 +133,13 @@ void Console::createWindows() {
     connect(frmDressur, &TfrmDressur::kopfNrWaehlen, frmStart, &TfrmStart::zeileMitKopfNr);
     frmLedTafelSteuerung->setDressurNetzSenden([this] { return frmDressur->netzSenden(); });
 
-    // Results the robot has not taken yet are kept in the home folder and go on after a restart.
-    roboToris = new RobotQueue(homeFile(QFileInfo(RobotQueue::defaultQueueFile()).fileName()), clock());
-    connect(roboToris, &RobotQueue::statusTextChanged, frmStart, [this](const QString &text) {
+    // A save in a team competition refreshes the team ranking.
+    connect(&store(), &ResultStore::speichernBeendet, this, [this] {
+        if (competition().mannschaft())
+            mannschaftAktualisieren();
+    });
+    // The robot's trouble is said in the main window.
+    connect(&robot(), &RobotQueue::statusTextChanged, frmStart, [this](const QString &text) {
         if (!text.isEmpty())
             frmStart->statusBar()->showMessage(text);
     });
@@ -160,10 +166,10 @@ void Console::ausgabenEinrichten() {
     ausgaben->setTeamNumberSource([this]() -> std::optional<QString> {
         if (!competition().mannschaft() || !frmMannschaft || !frmMannschaft->isVisible())
             return std::nullopt;
-        const QVariant team = starter().value(QStringLiteral("MANNSCHAFTNUMMER"));
-        if (team.isNull())
+        const std::optional<int> team = starter().mannschaftsnummer();
+        if (!team)
             return std::nullopt;
-        return QString::number(team.toInt());
+        return QString::number(*team);
     });
     algeTafeln = new AlgeBoards;
     frmTafelPraeniteo = new TfrmTafelPraeniteo(frmStart);
@@ -198,10 +204,6 @@ void Console::ausgabenEinrichten() {
     connect(w->GAZ4loeschen1, &QAction::triggered, w, [this] { algeTafeln->GAZ41Click(); });
     connect(w->ScoreboardPraeniteo1, &QAction::triggered, w, [this] { zeigen(frmTafelPraeniteo); });
     connect(w->ScoreboardKestrada1, &QAction::triggered, w, [this] { zeigen(frmScoreboardKestrada); });
-}
-
-bool Console::speichern() {
-    return frmStart && frmStart->btnSpeichernClick();
 }
 
 bool Console::wertungWaehlen(ranking::JudgingMode mode) {
@@ -324,7 +326,7 @@ void Console::punkterechnerZeigen() {
 }
 
 void Console::drucken(Liste liste) {
-    const QSqlDatabase db = repository().database();
+    PrfRepository &db = repository();
     const int n = competition().prfNr();
     const int a = competition().abtNr();
     switch (liste) {
@@ -373,32 +375,6 @@ void Console::tastaturbelegungZeigen() {
 void Console::mannschaftAktualisieren() {
     if (frmMannschaft)
         frmMannschaft->FormActivate();
-}
-
-void Console::roboTorisSchreiben() {
-    if (!roboToris)
-        return;
-    robot::RecordFields felder;
-    felder.mode = competition().wertung();
-    const QVariant kopfNr = starter().value(QStringLiteral("KOPFNR"));
-    felder.headNumber = kopfNr.isNull() ? QString() : QString::number(kopfNr.toInt());
-    felder.fault = entry().fehler();
-    felder.time = entry().zeit();
-    felder.status = entry().ausgrund();
-    felder.inSecondPhase = round().phase() == 2;
-    felder.fault2 = entry().fehler2();
-    felder.time2 = entry().zeit2();
-    felder.status2 = entry().ausgrund2();
-    const robot::RecordResult records = robot::buildRecords(felder);
-    if (!records.ok()) {
-        // The result is stored all the same; only the robot does not get it.
-        frmStart->statusBar()->showMessage(records.error);
-        return;
-    }
-    if (!records.lines.isEmpty())
-        roboToris->enqueue(
-            robot::resultFilePath(robot::resultFolder(ini()), competition().prfNr(), competition().abtNr()),
-            records.lines);
 }
 
 void Console::kestradaTextSenden(const QString &text) {

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "console/core/ConsoleBase.h"
+#include "console/core/ConsoleContext.h"
+#include "console/core/Round.h"
+#include "console/core/WindowRequests.h"
 
 class AlgeBoards;
 class DisplaySender;
@@ -26,8 +28,9 @@ class TfrmWertnote_eingeben;
 class TfrmZeitmessung;
 
 // The one console object: creates every window once, in the fixed order, keeps them until the
-// program ends, and carries out the requests that cross from one window to another.
-class Console : public ConsoleBase {
+// program ends, and carries out the requests that cross from one window to another and the
+// round's few calls to the windows.
+class Console : public ConsoleContext, public WindowRequests, public RoundHost {
     Q_OBJECT
 public:
     Console(const QString &homeDir, Clock &clock);
@@ -36,7 +39,6 @@ public:
     // Creates the windows in their order; the main window first.
     void createWindows();
 
-    bool speichern() override;
     bool wertungWaehlen(ranking::JudgingMode mode) override;
     bool listeAktualisieren() override;
     void sucheZeigen() override;
@@ -64,7 +66,6 @@ public:
     void infoZeigen() override;
     void tastaturbelegungZeigen() override;
     void mannschaftAktualisieren() override;
-    void roboTorisSchreiben() override;
     void kestradaTextSenden(const QString &text) override;
 
     // The windows, in the order they are created. A window of a later stage of the console is
@@ -90,8 +91,6 @@ public:
     TfrmScoreboardKestrada *frmScoreboardKestrada = nullptr;
     TfrmLedTafelSteuerung *frmLedTafelSteuerung = nullptr;
     TfrmDressur *frmDressur = nullptr;
-    // The result robot's queue of the tournament software.
-    RobotQueue *roboToris = nullptr;
 
 private:
     void ausgabenEinrichten();

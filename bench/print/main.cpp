@@ -96,6 +96,7 @@ int main(int argc, char *argv[]) {
     QSqlDatabase con = db::open(path, db::Login{}, &error);
     if (!con.isOpen() || !fill(con, starters))
         return 1;
+    PrfRepository repository(con);
 
     // The baseline fetches the same rows and ranks with every value, and nothing else.
     const Figures bare = measure(runs, [&] {
@@ -122,7 +123,7 @@ int main(int argc, char *argv[]) {
 
     QList<printedlists::PrintRow> rows;
     const Figures read =
-        measure(runs, [&] { printedlists::readRows(con, printedlists::List::Ergebnis, 1, 0, &rows); });
+        measure(runs, [&] { printedlists::readRows(repository, printedlists::List::Ergebnis, 1, 0, &rows); });
 
     // From the call to the first page drawn, and to the PDF of all pages on disk.
     std::vector<double> firstPage, wholePdf;
@@ -131,7 +132,7 @@ int main(int argc, char *argv[]) {
     for (int i = 0; i < runs; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         QList<printedlists::PrintRow> list;
-        printedlists::readRows(con, printedlists::List::Ergebnis, 1, 0, &list);
+        printedlists::readRows(repository, printedlists::List::Ergebnis, 1, 0, &list);
         printedlists::Options options;
         options.title = printedlists::titleText(printedlists::List::Ergebnis, 1, 0);
         options.placed = 20;
@@ -168,7 +169,7 @@ int main(int argc, char *argv[]) {
             preview.push_back(Millis(std::chrono::steady_clock::now() - t0).count());
             return int(QDialog::Rejected);
         });
-        druck::Ergebnis(con, 1, 0, &window);
+        druck::Ergebnis(repository, 1, 0, &window);
     }
     const Figures first = figures(firstPage), pdf = figures(wholePdf), shown = figures(preview);
 

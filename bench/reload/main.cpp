@@ -104,14 +104,14 @@ int main(int argc, char *argv[]) {
         // The baseline fetches every value of both statements, with the column counts known.
         QHash<QString, int> columns;
         for (const QString &s : {ranks, sql}) {
-            QSqlQuery q(start->IBDatabase);
+            QSqlQuery q(console.connection().database());
             q.exec(s);
             columns.insert(s, q.record().count());
         }
         const Figures bare = measure(runs, [&] {
-            start->IBDatabase.transaction();
+            console.connection().database().transaction();
             for (const QString &s : {ranks, sql}) {
-                QSqlQuery q(start->IBDatabase);
+                QSqlQuery q(console.connection().database());
                 q.setForwardOnly(true);
                 q.exec(s);
                 const int count = columns.value(s);
@@ -119,7 +119,7 @@ int main(int argc, char *argv[]) {
                     for (int c = 0; c < count; ++c)
                         q.value(c);
             }
-            start->IBDatabase.commit();
+            console.connection().database().commit();
         });
         const Figures reload = measure(runs, [&] { start->Start1Click(); });
 
@@ -132,7 +132,7 @@ int main(int argc, char *argv[]) {
             start->btnSpeichernClick();
         });
         const Figures storeBare = measure(runs, [&] {
-            db::Statement st(start->IBDatabase);
+            db::Statement st(console.connection().database());
             st.add("update PRF set FEHLER1UMLAUF = :f where ID = :id").set("f", 4).set("id", 1);
             st.exec();
         });

@@ -95,7 +95,7 @@ int main(int argc, char **argv) {
         TfrmZeitmessung *w = f.console->frmZeitmessung;
         const qint64 id = s->currentId();
 
-        db::Statement bare(s->IBDatabase);
+        db::Statement bare(f.console->connection().database());
         bare.add(QStringLiteral("update PRF set ZEIT1UMLAUF = :Zeit where ID = :ID"));
         const Figures baseline = measure(
             200, [] {},

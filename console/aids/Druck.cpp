@@ -68,11 +68,11 @@ QString filterOf(DruckVorschau::Format format) {
     return QString();
 }
 
-bool showList(List list, QSqlDatabase database, int competition, int section, QWidget *parent,
+bool showList(List list, PrfRepository &repository, int competition, int section, QWidget *parent,
               Options options) {
     QList<PrintRow> rows;
     QString error;
-    if (!readRows(database, list, competition, section, &rows, &error)) {
+    if (!readRows(repository, list, competition, section, &rows, &error)) {
         dialogs::error(parent, QStringLiteral("Fehler"),
                        QStringLiteral("Die Liste kann nicht aus der Datenbank gelesen werden:\n") + error);
         return false;
@@ -88,28 +88,28 @@ bool showList(List list, QSqlDatabase database, int competition, int section, QW
 
 namespace druck {
 
-bool Startliste(QSqlDatabase database, int competition, int section, QWidget *parent) {
-    return showList(List::Startliste, database, competition, section, parent, Options());
+bool Startliste(PrfRepository &repository, int competition, int section, QWidget *parent) {
+    return showList(List::Startliste, repository, competition, section, parent, Options());
 }
 
-bool Ergebnis(QSqlDatabase database, int competition, int section, QWidget *parent) {
+bool Ergebnis(PrfRepository &repository, int competition, int section, QWidget *parent) {
     TfrmPlatzierte *dialog = frmPlatzierte(parent);
     dialogs::exec(dialog);
     Options options;
     options.textLines = dialog->textLines();
     options.placed = placedFrom(dialog->edtPlatz->text());
-    const bool shown = showList(List::Ergebnis, database, competition, section, parent, options);
+    const bool shown = showList(List::Ergebnis, repository, competition, section, parent, options);
     if (!parent)
         delete dialog;
     return shown;
 }
 
-bool Stechliste(QSqlDatabase database, int competition, int section, QWidget *parent) {
-    return showList(List::Stechliste, database, competition, section, parent, Options());
+bool Stechliste(PrfRepository &repository, int competition, int section, QWidget *parent) {
+    return showList(List::Stechliste, repository, competition, section, parent, Options());
 }
 
-bool Startertafel(QSqlDatabase database, int competition, int section, QWidget *parent) {
-    return showList(List::Startertafel, database, competition, section, parent, Options());
+bool Startertafel(PrfRepository &repository, int competition, int section, QWidget *parent) {
+    return showList(List::Startertafel, repository, competition, section, parent, Options());
 }
 
 TfrmPlatzierte *frmPlatzierte(QWidget *parent) {

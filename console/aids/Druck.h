@@ -2,8 +2,8 @@
 
 #include "PrintedLists.h"
 
+#include "common/PrfRepository.h"
 #include <QPrintPreviewDialog>
-#include <QSqlDatabase>
 
 class QAction;
 class TfrmPlatzierte;
@@ -13,11 +13,11 @@ class TfrmPlatzierte;
 // message, when the list cannot be read from the database.
 namespace druck {
 
-bool Startliste(QSqlDatabase database, int competition, int section, QWidget *parent);
+bool Startliste(PrfRepository &repository, int competition, int section, QWidget *parent);
 // Asks "Anzahl Platzierte eingeben" first.
-bool Ergebnis(QSqlDatabase database, int competition, int section, QWidget *parent);
-bool Stechliste(QSqlDatabase database, int competition, int section, QWidget *parent);
-bool Startertafel(QSqlDatabase database, int competition, int section, QWidget *parent);
+bool Ergebnis(PrfRepository &repository, int competition, int section, QWidget *parent);
+bool Stechliste(PrfRepository &repository, int competition, int section, QWidget *parent);
+bool Startertafel(PrfRepository &repository, int competition, int section, QWidget *parent);
 
 // The number-placed dialog of a window, made at its first result list and kept with it, so
 // that the number and the texts stay for later printouts. Without a window every call makes a

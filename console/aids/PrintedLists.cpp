@@ -1,44 +1,15 @@
 #include "PrintedLists.h"
 
-#include "common/Database.h"
 #include "common/IniFile.h"
 #include "common/Win1252.h"
 
 #include <QHash>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <algorithm>
 #include <climits>
 
 namespace printedlists {
 
 namespace {
-
-QString trimmedText(const QVariant &value) {
-    QString s = value.toString();
-    while (s.endsWith(u' '))
-        s.chop(1);
-    return s;
-}
-
-std::optional<int> optionalInt(const QVariant &value) {
-    if (value.isNull())
-        return std::nullopt;
-    return value.toInt();
-}
-
-QString filterOf(List list) {
-    switch (list) {
-    case List::Startliste:
-        return QString();
-    case List::Ergebnis:
-        return QStringLiteral(" and prf.bool_start < 1");
-    case List::Stechliste:
-    case List::Startertafel:
-        return QStringLiteral(" and prf.bool_start > 0");
-    }
-    return QString();
-}
 
 // RFC 4180: a field holding the separator, a quote or a line break is quoted, so a club
 // written "Müller, Hans" stays one field.
@@ -76,81 +47,13 @@ QByteArray windowsText(const QStringList &lines) {
 
 } // namespace
 
-bool readRows(QSqlDatabase database, List list, int competition, int section, QList<PrintRow> *rows,
+bool readRows(PrfRepository &repository, List list, int competition, int section, QList<PrintRow> *rows,
               QString *error) {
-    rows->clear();
-    const QString n = QString::number(competition);
-    const QString a = QString::number(section);
-    const QString rankSql =
-        QStringLiteral("select RANG, ID from rang(") + n + QStringLiteral(" ,") + a + u')';
-    const QString rowSql =
-        QStringLiteral("select prf.ID, prf.STARTNUM, prf.KOPFNR, prf.PFNAM, prf.NAME, prf.VNAME, prf.TEAM, "
-                       "prf.SUMME, prf.BOOL_START from prf where prf.prnum = ") +
-        n + QStringLiteral(" and prf.abteilung = ") + a + filterOf(list) +
-        // The result list sorts by rank below and keeps this order among equal ranks. The ID
-        // makes equal start numbers come out the same way on every print.
-        QStringLiteral(" order by prf.bool_start desc, prf.startnum, prf.id");
-
-    QString failure;
-    bool failed = false;
-    const auto fail = [&](const QSqlQuery &query) {
-        failed = true;
-        failure = db::engineText(query.lastError());
-        if (failure.isEmpty())
-            failure = QStringLiteral("Die Datenbank ist nicht verbunden.");
-    };
-    // One snapshot for both statements, so that ranks and rows belong together.
-    const bool ownTransaction = database.transaction();
-    {
-        QHash<qint64, int> rankOf;
-        QSqlQuery ranks(database);
-        ranks.setForwardOnly(true);
-        if (!database.isOpen() || !ranks.exec(rankSql)) {
-            fail(ranks);
-        } else {
-            while (ranks.next())
-                if (!ranks.value(0).isNull())
-                    rankOf.insert(ranks.value(1).toLongLong(), ranks.value(0).toInt());
-            if (ranks.lastError().isValid())
-                fail(ranks);
-        }
-        ranks.finish();
-
-        QSqlQuery query(database);
-        query.setForwardOnly(true);
-        if (!failed && !query.exec(rowSql))
-            fail(query);
-        if (!failed) {
-            while (query.next()) {
-                PrintRow row;
-                row.id = query.value(0).toLongLong();
-                if (!query.value(1).isNull())
-                    row.startnum = query.value(1).toDouble();
-                row.kopfnr = optionalInt(query.value(2));
-                row.pfnam = trimmedText(query.value(3));
-                row.name = trimmedText(query.value(4));
-                row.vname = trimmedText(query.value(5));
-                row.team = trimmedText(query.value(6));
-                row.summe = trimmedText(query.value(7));
-                row.boolStart = query.value(8).toInt();
-                const auto found = rankOf.constFind(row.id);
-                if (found != rankOf.cend())
-                    row.rang = *found;
-                rows->append(row);
-            }
-            if (query.lastError().isValid())
-                fail(query);
-        }
-        query.finish();
-    }
-    if (ownTransaction)
-        database.commit();
-    if (failed) {
-        rows->clear();
-        if (error)
-            *error = failure;
+    const prf::PrintSelection selection = list == List::Startliste ? prf::PrintSelection::All
+                                          : list == List::Ergebnis ? prf::PrintSelection::WithResult
+                                                                   : prf::PrintSelection::ToStart;
+    if (!repository.printRows(competition, section, selection, rows, error))
         return false;
-    }
     if (list == List::Ergebnis) {
         // "order by bool_start desc, rang": Firebird sorts a missing rank before every rank.
         std::stable_sort(rows->begin(), rows->end(), [](const PrintRow &x, const PrintRow &y) {

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "common/PrfRepository.h"
+
 #include <QDateTime>
 #include <QList>
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -15,21 +16,12 @@ namespace printedlists {
 enum class List { Startliste, Ergebnis, Stechliste, Startertafel };
 
 // One starter as the lists print it: PRF joined with its rank.
-struct PrintRow {
-    qint64 id = 0;
-    std::optional<double> startnum;
-    std::optional<int> kopfnr;
-    QString pfnam, name, vname, team, summe;
-    int boolStart = 0; // NULL reads as 0
-    std::optional<int> rang;
-};
+using PrintRow = prf::PrintRow;
 
 // Reads the rows of a list in its printed order: the start lists by BOOL_START descending and
 // start number, the result list (starters with a result or a status) by BOOL_START descending
-// and rank, unranked first. Ranks come from RANG in the same snapshot, joined by ID here:
-// Firebird 3 runs a left-joined procedure once per outer row. False with the engine's text
-// when a statement fails.
-bool readRows(QSqlDatabase database, List list, int competition, int section, QList<PrintRow> *rows,
+// and rank, unranked first. False with the engine's text when a statement fails.
+bool readRows(PrfRepository &repository, List list, int competition, int section, QList<PrintRow> *rows,
               QString *error = nullptr);
 
 // "Test- No. 7", "Test- No. 7, Abt. 2", or for the jump-off list and the starter board

@@ -4,7 +4,7 @@
 #include "common/Dialogs.h"
 #include "console/competition/TfrmStart.h"
 #include "console/competition/TfrmWertnote_eingeben.h"
-#include "console/core/ConsoleBase.h"
+#include "console/core/ConsoleContext.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmPunkterechner::TfrmPunkterechner(ConsoleBase *console)
+TfrmPunkterechner::TfrmPunkterechner(ConsoleContext *console)
     : QDialog(console ? console->mainWindow() : nullptr), m_console(console) {
     setObjectName(QStringLiteral("frmPunkterechner"));
     setWindowTitle(QStringLiteral("Punkterechner"));
@@ -182,7 +182,7 @@ void TfrmPunkterechner::btnSpeichernClick() {
 
 void TfrmPunkterechner::Button1Click() {
     if (m_console)
-        m_console->wertnoteEingeben(nullptr);
+        m_console->requests().wertnoteEingeben(nullptr);
 }
 
 bool TfrmPunkterechner::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {

@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-class ConsoleBase;
+class ConsoleContext;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -29,7 +29,7 @@ public:
 class TfrmPunkterechner : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmPunkterechner(ConsoleBase *console);
+    explicit TfrmPunkterechner(ConsoleContext *console);
 
     // The round whose faults the calculation writes; without one only the points are shown.
     void setRound(PointsRound *round) { m_round = round; }
@@ -79,7 +79,7 @@ private:
     void allesAbwaehlen();
     std::optional<int> anzahlHindernisse();
 
-    ConsoleBase *m_console;
+    ConsoleContext *m_console;
     PointsRound *m_round = nullptr;
     std::array<QCheckBox *, 10> m_fences;
 };

@@ -28,11 +28,19 @@ OutputRouter::OutputRouter(OutputHub *hub, QObject *parent) : QObject(parent) {
 }
 
 void OutputRouter::starterChanged(const StarterInfo &starter) {
+    // A new starter is a new head number.
+    if (starter.kopfNr == m_values.starter.kopfNr)
+        return;
     m_values.starter = starter;
     starterOutputs();
 }
 
 void OutputRouter::valueChanged(const OutputChange &change) {
+    // The outputs of a value run when its text changes; the same text again sends nothing.
+    QString &zuletzt = m_zuletzt[int(change.field)];
+    if (change.text == zuletzt)
+        return;
+    zuletzt = change.text;
     m_values.zustand = change.zustand;
     switch (change.field) {
     case OutputField::Faults:

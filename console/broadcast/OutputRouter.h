@@ -8,9 +8,11 @@
 #include <optional>
 
 // Runs the outputs of every displayed value of the timing window in their fixed order: the
-// network, the ALGE boards and the Praeniteo and Kestrada boards. The scoreboards share one
-// remembered second, so that of several boards on the time only the first in the order gets
-// the running seconds; the network remembers its own second for code 17.
+// network, the ALGE boards and the Praeniteo and Kestrada boards. A value's outputs run when its
+// text changes (a new head number for the starter); the hub announces every write, and a text
+// written again runs nothing. The scoreboards share one remembered second, so that of several
+// boards on the time only the first in the order gets the running seconds; the network
+// remembers its own second for code 17.
 class OutputRouter : public QObject {
     Q_OBJECT
 public:
@@ -54,6 +56,9 @@ private:
     template <typename Output> void boardTime(double value, Output output);
 
     ShownValues m_values;
+    // The last text of each field, as the timing window starts: the time faults and the penalty
+    // seconds show "0", the others nothing.
+    QString m_zuletzt[5] = {{}, {}, {}, QStringLiteral("0"), QStringLiteral("0")};
     DisplayOutput *m_network = nullptr;
     AlgeOutput *m_alge = nullptr;
     BoardOutput *m_praeniteo = nullptr;

@@ -3,7 +3,7 @@
 #include "GridLayout.h"
 #include "TfrmStart.h"
 #include "common/Dialogs.h"
-#include "console/core/ConsoleBase.h"
+#include "console/core/ConsoleContext.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -11,7 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-TfrmGridausehen::TfrmGridausehen(ConsoleBase *console, TfrmStart *start)
+TfrmGridausehen::TfrmGridausehen(ConsoleContext *console, TfrmStart *start)
     : QDialog(console->mainWindow()), m_console(console), m_start(start) {
     setObjectName(QStringLiteral("frmGridausehen"));
     cbName = new QComboBox(this);

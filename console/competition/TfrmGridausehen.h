@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class ConsoleBase;
+class ConsoleContext;
 class QComboBox;
 class QPushButton;
 
@@ -10,7 +10,7 @@ class QPushButton;
 class TfrmGridausehen : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmGridausehen(ConsoleBase *console, class TfrmStart *start);
+    explicit TfrmGridausehen(ConsoleContext *console, class TfrmStart *start);
 
     QComboBox *cbName;
     QPushButton *btnSpeichern;
@@ -19,6 +19,6 @@ public:
     void btnSpeichernClick();
 
 private:
-    ConsoleBase *m_console;
+    ConsoleContext *m_console;
     TfrmStart *m_start;
 };

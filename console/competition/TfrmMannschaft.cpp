@@ -2,7 +2,7 @@
 
 #include "common/Database.h"
 #include "common/NumberText.h"
-#include "console/core/ConsoleBase.h"
+#include "console/core/ConsoleContext.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -70,7 +70,7 @@ QTableView *grid(QWidget *parent, QStandardItemModel *model, const char *name) {
 
 } // namespace
 
-TfrmMannschaft::TfrmMannschaft(ConsoleBase *console) : QDialog(console->mainWindow()), m_console(console) {
+TfrmMannschaft::TfrmMannschaft(ConsoleContext *console) : QDialog(console->mainWindow()), m_console(console) {
     setObjectName(QStringLiteral("frmMannschaft"));
     setWindowTitle(QStringLiteral("Mannschaftrangierung"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -86,25 +86,19 @@ TfrmMannschaft::TfrmMannschaft(ConsoleBase *console) : QDialog(console->mainWind
             [this](const QModelIndex &current) { teamGewaehlt(current.row()); });
 }
 
-TfrmMannschaft::~TfrmMannschaft() {
-    FormClose();
-}
+TfrmMannschaft::~TfrmMannschaft() = default;
 
 bool TfrmMannschaft::FormActivate() {
-    FormClose();
     // An empty ranking selects no team, and a failed one reads nothing: neither may leave the
     // riders of an earlier competition or database on show.
     fill(IBQueryMannschaft, {}, teamColumns);
     fill(IBQueryReiter, {}, riderColumns);
+    DatabaseConnection &verbindung = m_console->connection();
     QString error;
-    IBDatabase1 = db::open(m_console->competition().databaseName(), db::loginFrom(m_console->ini()), &error,
-                           QStringLiteral("parcoura-mannschaft"));
-    if (!IBDatabase1.isOpen()) {
-        db::close(IBDatabase1);
+    if (!verbindung.open(m_console->competition().databaseName(), db::loginFrom(m_console->ini()), &error))
         return false;
-    }
     QList<QVariantMap> rows;
-    if (!PrfRepository(IBDatabase1).teamRanking(&rows, &error))
+    if (!verbindung.run([&rows](PrfRepository &r, QString *e) { return r.teamRanking(&rows, e); }, &error))
         return false;
     fill(IBQueryMannschaft, rows, teamColumns);
     for (int r = 0; r < rows.size(); ++r)
@@ -119,24 +113,15 @@ bool TfrmMannschaft::FormActivate() {
 
 void TfrmMannschaft::teamGewaehlt(int row) {
     IBQueryReiter->clear();
-    if (row < 0 || row >= IBQueryMannschaft->rowCount() || !IBDatabase1.isOpen())
+    if (row < 0 || row >= IBQueryMannschaft->rowCount() || !m_console->connection().isOpen())
         return;
     QList<QVariantMap> rows;
-    if (PrfRepository(IBDatabase1).teamRiders(IBQueryMannschaft->item(row, 0)->data(teamNumberRole), &rows))
+    const QVariant team = IBQueryMannschaft->item(row, 0)->data(teamNumberRole);
+    if (m_console->repository().teamRiders(team, &rows))
         fill(IBQueryReiter, rows, riderColumns);
-}
-
-void TfrmMannschaft::FormClose() {
-    if (IBDatabase1.isValid())
-        db::close(IBDatabase1);
 }
 
 void TfrmMannschaft::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     FormActivate();
-}
-
-void TfrmMannschaft::closeEvent(QCloseEvent *event) {
-    FormClose();
-    QDialog::closeEvent(event);
 }

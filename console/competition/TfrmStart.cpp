@@ -12,7 +12,7 @@
 #include "common/KeyPreview.h"
 #include "common/NumberText.h"
 #include "common/Win1252.h"
-#include "console/core/ConsoleBase.h"
+#include "console/core/ConsoleContext.h"
 #include "console/core/ModeTable.h"
 #include "console/core/Schluessel.h"
 #include "console/ranking/ResultKey.h"
@@ -38,7 +38,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-TfrmStart::TfrmStart(ConsoleBase *console) : m_console(console) {
+TfrmStart::TfrmStart(ConsoleContext *console) : m_console(console) {
     setObjectName(QStringLiteral("frmStart"));
     setWindowTitle(QStringLiteral("Parcoura"));
     resize(1024, 700);
@@ -74,20 +74,29 @@ TfrmStart::TfrmStart(ConsoleBase *console) : m_console(console) {
             [this] { gridlayout::apply(DBGrid1, IBQueryStart, m_layout); });
 
     buildEntryPanel();
-    connect(&m_console->entry(), &ResultEntry::changed, this, &TfrmStart::eintragZeigen);
-    for (QLineEdit *e :
-         {edtFehler, edtZeit, edtAusgrund, edtErgsumme, edtFehler2Phase, edtZeit2Pase, edtAusStechen})
-        connect(e, &QLineEdit::textChanged, this, &TfrmStart::eintragUebernehmen);
-    // A list without rows has no current row to transfer: the panel must not go on showing a
-    // starter (and results) that the list no longer holds.
+    // The entry panel is a view of the result being entered: it shows the entry, and what the
+    // timekeeper types goes into it.
+    ResultEntry &eintrag = m_console->entry();
+    connect(&eintrag, &ResultEntry::changed, this, &TfrmStart::eintragZeigen);
+    connect(&eintrag, &ResultEntry::starterChanged, this, &TfrmStart::eintragZeigen);
+    const QList<std::pair<QLineEdit *, void (ResultEntry::*)(const QString &)>> felder = {
+        {edtFehler, &ResultEntry::setFehler},        {edtZeit, &ResultEntry::setZeit},
+        {edtAusgrund, &ResultEntry::setAusgrund},    {edtErgsumme, &ResultEntry::setErgebnis},
+        {edtFehler2Phase, &ResultEntry::setFehler2}, {edtZeit2Pase, &ResultEntry::setZeit2},
+        {edtAusStechen, &ResultEntry::setAusgrund2}};
+    // The panel only ever shows the entry's own texts, so what it writes back changes nothing.
+    for (const auto &[edit, setter] : felder)
+        connect(edit, &QLineEdit::textChanged, &eintrag, setter);
+    // A list without rows has no current row: the console has no current starter then.
     connect(IBQueryStart, &QAbstractItemModel::modelReset, this, [this] {
-        if (IBQueryStart->rowCount() > 0)
-            return;
-        for (QLineEdit *e : {edtK_Nr, edtPferd, edtReiter, edtVerein, edtNation, edtFehler, edtZeit,
-                             edtAusgrund, edtErgsumme, edtFehler2Phase, edtZeit2Pase, edtAusStechen})
-            e->clear();
-        m_console->starter().clear();
+        if (IBQueryStart->rowCount() == 0)
+            m_console->starter().clear();
     });
+    // A confirmed store changed the list; its line goes to the status bar.
+    ResultStore &store = m_console->store();
+    connect(&store, &ResultStore::listeGeaendert, this, &TfrmStart::refreshList);
+    connect(&store, &ResultStore::statuszeile, this,
+            [this](const QString &text) { statusBar()->showMessage(text); });
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
     layout->addWidget(DBGrid1, 1);
@@ -238,16 +247,21 @@ void TfrmStart::buildMenu() {
     connect(Start1, &QAction::triggered, this, [this] { Start1Click(); });
     connect(Dressur1, &QAction::triggered, this, &TfrmStart::Dressur1Click);
     connect(EinstellungGrid1, &QAction::triggered, this, &TfrmStart::EinstellungGrid1Click);
-    connect(Schnittstelle1, &QAction::triggered, this, [this] { m_console->schnittstelleEinstellen(); });
-    connect(Zeitnahme1, &QAction::triggered, this, [this] { m_console->zeitnahmeZeigen(); });
-    using L = ConsoleBase::Liste;
-    connect(DruckStartliste1, &QAction::triggered, this, [this] { m_console->drucken(L::Startliste); });
-    connect(DruckErgebnis1, &QAction::triggered, this, [this] { m_console->drucken(L::Ergebnis); });
-    connect(DruckStechliste1, &QAction::triggered, this, [this] { m_console->drucken(L::Stechliste); });
-    connect(DruckStartertafel1, &QAction::triggered, this, [this] { m_console->drucken(L::Startertafel); });
-    connect(LEDSteuerung1, &QAction::triggered, this, [this] { m_console->ledSteuerungZeigen(); });
-    connect(Hilfe1, &QAction::triggered, this, [this] { m_console->hilfeZeigen(); });
-    connect(Info1, &QAction::triggered, this, [this] { m_console->infoZeigen(); });
+    connect(Schnittstelle1, &QAction::triggered, this,
+            [this] { m_console->requests().schnittstelleEinstellen(); });
+    connect(Zeitnahme1, &QAction::triggered, this, [this] { m_console->requests().zeitnahmeZeigen(); });
+    using L = WindowRequests::Liste;
+    connect(DruckStartliste1, &QAction::triggered, this,
+            [this] { m_console->requests().drucken(L::Startliste); });
+    connect(DruckErgebnis1, &QAction::triggered, this,
+            [this] { m_console->requests().drucken(L::Ergebnis); });
+    connect(DruckStechliste1, &QAction::triggered, this,
+            [this] { m_console->requests().drucken(L::Stechliste); });
+    connect(DruckStartertafel1, &QAction::triggered, this,
+            [this] { m_console->requests().drucken(L::Startertafel); });
+    connect(LEDSteuerung1, &QAction::triggered, this, [this] { m_console->requests().ledSteuerungZeigen(); });
+    connect(Hilfe1, &QAction::triggered, this, [this] { m_console->requests().hilfeZeigen(); });
+    connect(Info1, &QAction::triggered, this, [this] { m_console->requests().infoZeigen(); });
     connect(btnSpeichern, &QPushButton::clicked, this, [this] { btnSpeichernClick(); });
     connect(Export1, &QAction::triggered, this, &TfrmStart::Export1Click);
     connect(Einfuegen1, &QAction::triggered, this, &TfrmStart::Einfuegen1Click);
@@ -269,24 +283,19 @@ ranking::JudgingMode TfrmStart::wertung() const {
 }
 
 void TfrmStart::eintragZeigen() {
-    const ResultTexts &t = m_console->entry().texts();
-    m_eintragZeigen = true;
+    const ResultEntry &eintrag = m_console->entry();
+    const ResultTexts &t = eintrag.texts();
+    const StarterTexte &s = eintrag.starter();
     const QList<std::pair<QLineEdit *, QString>> fields = {
-        {edtFehler, t.fehler},        {edtZeit, t.zeit},
-        {edtAusgrund, t.ausgrund},    {edtErgsumme, t.ergebnis},
-        {edtFehler2Phase, t.fehler2}, {edtZeit2Pase, t.zeit2},
-        {edtAusStechen, t.ausgrund2}};
+        {edtK_Nr, s.kopfNr},       {edtPferd, s.pferd},
+        {edtReiter, s.reiter},     {edtVerein, s.verein},
+        {edtNation, s.nation},     {edtFehler, t.fehler},
+        {edtZeit, t.zeit},         {edtAusgrund, t.ausgrund},
+        {edtErgsumme, t.ergebnis}, {edtFehler2Phase, t.fehler2},
+        {edtZeit2Pase, t.zeit2},   {edtAusStechen, t.ausgrund2}};
     for (const auto &[edit, text] : fields)
         if (edit->text() != text)
             edit->setText(text);
-    m_eintragZeigen = false;
-}
-
-void TfrmStart::eintragUebernehmen() {
-    if (m_eintragZeigen)
-        return;
-    m_console->entry().setTexts({edtFehler->text(), edtZeit->text(), edtAusgrund->text(), edtErgsumme->text(),
-                                 edtFehler2Phase->text(), edtZeit2Pase->text(), edtAusStechen->text()});
 }
 
 void TfrmStart::starterVeroeffentlichen() {
@@ -305,27 +314,8 @@ void TfrmStart::starterVeroeffentlichen() {
 }
 
 bool TfrmStart::connectDatabase(QString *error) {
-    // Reconnecting costs an attach of the whole database in Classic mode; the connection is
-    // kept while it is open and the name has not changed.
-    const QString databaseName = m_console->competition().databaseName();
-    if (IBDatabase.isOpen() && IBDatabase.databaseName() == databaseName)
-        return true;
-    m_console->repository().setDatabase(QSqlDatabase());
-    if (IBDatabase.isValid())
-        db::close(IBDatabase);
-    if (databaseName.trimmed().isEmpty()) {
-        *error = QStringLiteral("Es ist keine Datenbank gewählt (Prüfungen › Import).");
-        return false;
-    }
-    IBDatabase =
-        db::open(databaseName, db::loginFrom(m_console->ini()), error, QStringLiteral("parcoura-main"));
-    if (!IBDatabase.isOpen()) {
-        db::close(IBDatabase);
-        m_console->repository().setDatabase(QSqlDatabase());
-        return false;
-    }
-    m_console->repository().setDatabase(IBDatabase);
-    return true;
+    return m_console->connection().open(m_console->competition().databaseName(),
+                                        db::loginFrom(m_console->ini()), error);
 }
 
 bool TfrmStart::Start1Click() {
@@ -334,7 +324,7 @@ bool TfrmStart::Start1Click() {
 
 bool TfrmStart::refreshList() {
     QString error;
-    if (!IBDatabase.isOpen() ||
+    if (!m_console->connection().isOpen() ||
         !IBQueryStart->load(m_console->repository(), prfNr(), abtNr(), prf::defaultOrder, &error))
         return reloadList(prf::defaultOrder, false);
     if (IBQueryStart->rowCount() > 0)
@@ -352,7 +342,7 @@ bool TfrmStart::reloadList(const QString &orderLine, bool withLogFile) {
     PrfRepository &repository = m_console->repository();
     if (!IBQueryStart->load(repository, prfNr(), abtNr(), orderLine, &error)) {
         // A connection the server dropped is opened anew once before the error is shown.
-        db::close(IBDatabase);
+        m_console->connection().close();
         QString again;
         if (!connectDatabase(&again) ||
             !IBQueryStart->load(repository, prfNr(), abtNr(), orderLine, &again)) {
@@ -383,9 +373,7 @@ void TfrmStart::writeLogHeader() {
 
 void TfrmStart::closeList() {
     IBQueryStart->clear();
-    m_console->repository().setDatabase(QSqlDatabase());
-    if (IBDatabase.isValid())
-        db::close(IBDatabase);
+    m_console->connection().close();
 }
 
 int TfrmStart::currentRow() const {
@@ -414,35 +402,14 @@ qint64 TfrmStart::currentId() const {
 }
 
 void TfrmStart::DataSource1DataChange() {
-    if (m_console->vorlaeufig().vorlaeufigID > 0)
-        vorlaeufigZuruecknehmen();
-    starterVeroeffentlichen();
-    if (wertung() == ranking::JudgingMode::NoStore || currentRow() < 0)
-        return;
-    const prf::ResultColumns &spalten = m_console->competition().spalten();
-    auto text = [this](const QString &field) {
-        if (field.isEmpty())
-            return QString();
-        return StartListModel::displayText(currentValue(field), QString());
-    };
-    auto statusText = [this](const QString &field) {
-        const QVariant v = field.isEmpty() ? QVariant() : currentValue(field);
-        return v.isNull() ? QStringLiteral("0") : QString::number(v.toInt());
-    };
-    edtK_Nr->setText(QString::number(currentValue(QStringLiteral("KOPFNR")).toInt()));
-    edtPferd->setText(text(QStringLiteral("PFNAM")));
-    edtReiter->setText(text(QStringLiteral("NAME")));
-    edtVerein->setText(text(QStringLiteral("VNAME")));
-    edtNation->setText(text(QStringLiteral("TEAM")));
-    edtFehler->setText(text(spalten.fehler));
-    edtZeit->setText(text(spalten.zeit));
-    edtAusgrund->setText(statusText(spalten.ausgrund));
-    edtErgsumme->setText(text(spalten.ergebnis));
-    if (wertung() == ranking::JudgingMode::TwoPhases) {
-        edtFehler2Phase->setText(text(spalten.fehler2));
-        edtZeit2Pase->setText(text(spalten.zeit2));
-        edtAusStechen->setText(statusText(spalten.ausgrund2));
+    // Moving on from an unconfirmed timing result gives its row the earlier values back.
+    if (m_console->store().vorlaeufigID() > 0) {
+        const ResultStore::Ausgang ausgang = m_console->store().zuruecknehmen();
+        if (!ausgang.ok())
+            showError(ausgang.text);
     }
+    // The entry takes the new row's result over as the console learns of the row.
+    starterVeroeffentlichen();
 }
 
 bool TfrmStart::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
@@ -463,7 +430,7 @@ bool TfrmStart::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_F11:
     case Qt::Key_F12:
         // Arm the start or finish from here too; the timing window comes to the front.
-        m_console->zeitnahmeAktivieren(key == Qt::Key_F12);
+        m_console->requests().zeitnahmeAktivieren(key == Qt::Key_F12);
         return true;
     default:
         return false;
@@ -471,23 +438,21 @@ bool TfrmStart::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 void TfrmStart::edtFehlerExit() {
-    edtFehler->setText(numtext::firstCommaToPoint(edtFehler->text()));
+    m_console->entry().setFehler(numtext::firstCommaToPoint(edtFehler->text()));
 }
 void TfrmStart::edtZeitExit() {
-    edtZeit->setText(numtext::firstCommaToPoint(edtZeit->text()));
+    m_console->entry().setZeit(numtext::firstCommaToPoint(edtZeit->text()));
 }
 void TfrmStart::edtFehler2PhaseExit() {
-    edtFehler2Phase->setText(numtext::firstCommaToPoint(edtFehler2Phase->text()));
+    m_console->entry().setFehler2(numtext::firstCommaToPoint(edtFehler2Phase->text()));
 }
 void TfrmStart::edtZeit2PaseExit() {
-    edtZeit2Pase->setText(numtext::firstCommaToPoint(edtZeit2Pase->text()));
+    m_console->entry().setZeit2(numtext::firstCommaToPoint(edtZeit2Pase->text()));
 }
 
 void TfrmStart::Import1Click() {
-    for (QLineEdit *e :
-         {edtFehler, edtZeit, edtAusgrund, edtFehler2Phase, edtZeit2Pase, edtAusStechen, edtErgsumme})
-        e->clear();
-    m_console->pruefungWaehlen();
+    m_console->entry().setTexts({});
+    m_console->requests().pruefungWaehlen();
 }
 
 void TfrmStart::Beenden1Click() {
@@ -498,7 +463,7 @@ bool TfrmStart::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::MouseButtonRelease && watched == DBGrid1->viewport()) {
         // After picking a starter the timekeeper's next key is a judges' call: the timing
         // window takes the focus so that its keys work at once.
-        m_console->zeitnahmeFokussieren();
+        m_console->requests().zeitnahmeFokussieren();
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -574,7 +539,7 @@ bool TfrmStart::wertungWaehlen(ranking::JudgingMode mode) {
 
     // 5. Jump-off setup.
     if (settings.stechenDialog) {
-        m_console->stechenEinstellen();
+        m_console->requests().stechenEinstellen();
         if (mode == M::WinningRound)
             dialogs::information(this, QStringLiteral("Achtung!"),
                                  QStringLiteral("In Toris bitte Stechen anstatt Siegerrunde einstellen"));
@@ -586,7 +551,7 @@ bool TfrmStart::wertungWaehlen(ranking::JudgingMode mode) {
         return false;
 
     // 8. Penalty defaults, then the settings for the timekeeper to check.
-    m_console->zeitEinstellungenZeigen(&settings);
+    m_console->requests().zeitEinstellungenZeigen(&settings);
     return true;
 }
 
@@ -606,7 +571,7 @@ void TfrmStart::Dressur1Click() {
     // The mode and its columns stay; the dressage window stores its own columns.
     setWindowTitle(modetable::dressageCaption(prfNr(), abtNr()));
     layoutLaden(QStringLiteral("wns.txt"));
-    m_console->dressurZeigen();
+    m_console->requests().dressurZeigen();
 }
 
 void TfrmStart::EinstellungGrid1Click() {
@@ -616,204 +581,25 @@ void TfrmStart::EinstellungGrid1Click() {
         m_layout = setup.columns();
         gridlayout::apply(DBGrid1, IBQueryStart, m_layout);
     }
-    m_console->gridausehenZeigen();
+    m_console->requests().gridausehenZeigen();
 }
 
 // ---- result storage ----------------------------------------------------------------------------
 
-bool TfrmStart::zahlenPruefen() {
-    QList<std::pair<QLineEdit *, QString>> fields = {{edtFehler, QStringLiteral("Fehler")},
-                                                     {edtZeit, QStringLiteral("Zeit")}};
-    if (wertung() == ranking::JudgingMode::TwoPhases)
-        fields += {{edtFehler2Phase, QStringLiteral("Fehler 2. Phase")},
-                   {edtZeit2Pase, QStringLiteral("Zeit 2. Phase")}};
-    for (const auto &[edit, name] : fields) {
-        if (edit->text().isEmpty())
-            continue;
-        const auto value = numtext::toDouble(edit->text());
-        if (!value) {
-            showError(QStringLiteral("'%1' ist kein gültiger Gleitkommawert für das Feld %2.")
-                          .arg(edit->text(), name));
-            return false;
-        }
-        // No ride reaches this; the key's fields and the database driver, which wraps an
-        // oversized value silently into a wrong one, both need the limit.
-        if (std::fabs(*value) >= 100000) {
-            showError(QStringLiteral("'%1' ist zu groß für das Feld %2 (höchstens 99999.99).")
-                          .arg(edit->text(), name));
-            return false;
-        }
-    }
-    return true;
-}
-
-bool TfrmStart::schluesselBilden() {
-    QString error;
-    if (!::schluesselBilden(*m_console, &error)) {
-        showError(error);
-        return false;
-    }
-    return true;
-}
-
 bool TfrmStart::btnSpeichernClick() {
-    using M = ranking::JudgingMode;
-    // 1. The first comma becomes a point.
-    edtFehlerExit();
-    edtZeitExit();
-    edtFehler2PhaseExit();
-    edtZeit2PaseExit();
-
-    // 2. The mode's key. A text that is not a number stops the save before anything changes.
-    if (wertung() != M::NoStore) {
-        if (!zahlenPruefen())
-            return false;
-        if (!schluesselBilden())
-            return false;
-        // The converted faults are part of the time now, on the timing window too.
-        if (wertung() == M::TimeJumping)
-            emit m_console->zeitspringenUmgerechnet(edtZeit->text());
-    }
-
-    // 3. The robot file of the tournament software.
-    if (m_console->timingSettings().roboToris)
-        m_console->roboTorisSchreiben();
-
-    // 4. Status bar.
-    auto statusWord = [](int s, bool secondPhase) {
-        switch (s) {
-        case 1:
-            return QStringLiteral(" ele.");
-        case 2:
-            return QStringLiteral(" ret.");
-        case 10:
-            return secondPhase ? QStringLiteral(" n. angetr.") : QStringLiteral(" n.angetr.");
-        default:
-            return QString();
-        }
-    };
-    QString line = edtK_Nr->text() + u' ' + edtPferd->text() + edtReiter->text() + u' ' + edtFehler->text() +
-                   QStringLiteral(" /") + edtZeit->text() + u' ' +
-                   statusWord(numtext::toInt(edtAusgrund->text(), 0), false);
-    if (wertung() == M::TwoPhases)
-        line += u' ' + edtFehler2Phase->text() + u'/' + edtZeit2Pase->text() + u' ' +
-                statusWord(numtext::toInt(edtAusStechen->text(), 0), true);
-    statusBar()->showMessage(line);
-
-    // 5. Store.
-    if (wertung() != M::NoStore && !StoreResult())
-        return false;
-
-    // 6. Team ranking.
-    if (m_console->competition().mannschaft())
-        m_console->mannschaftAktualisieren();
-    return true;
-}
-
-bool TfrmStart::StoreResult() {
-    using M = ranking::JudgingMode;
-    if (!zahlenPruefen())
-        return false;
-    if (currentRow() < 0) {
-        showError(QStringLiteral("Es ist kein Teilnehmer gewählt."));
-        return false;
-    }
-    const qint64 id = currentId();
-    const double f = numtext::toDouble(edtFehler->text(), 0);
-    const double t = numtext::toDouble(edtZeit->text(), 0);
-    const int s = numtext::toInt(edtAusgrund->text(), 0);
-    const double f2 = numtext::toDouble(edtFehler2Phase->text(), 0);
-    const double t2 = numtext::toDouble(edtZeit2Pase->text(), 0);
-    const int s2 = numtext::toInt(edtAusStechen->text(), 0);
-    const QString key = edtErgsumme->text();
-    const bool twoPhases = wertung() == M::TwoPhases;
-
-    prf::ResultColumns spalten = m_console->competition().spalten();
-    if (!twoPhases)
-        spalten.fehler2 = spalten.zeit2 = spalten.ausgrund2 = QString();
-    prf::ResultValues v;
-    v.boolStart = 1;
-    if (!key.isEmpty())
-        v.boolStart = 0;
-    else if (s == 1 || s == 2 || s == 10)
-        v.boolStart = -s;
-    if (f != 0 || t != 0) {
-        v.fehler = f;
-        v.zeit = t;
-    }
-    if (ranking::isJumpOff(wertung()) && s > 0)
-        v.zeit = 0.0;
-    if (s != 0)
-        v.ausgrund = s;
-    if (twoPhases) {
-        if (f2 != 0 || t2 != 0) {
-            v.fehler2 = f2;
-            v.zeit2 = t2;
-        }
-        if (s2 != 0)
-            v.ausgrund2 = s2;
-    }
-    if (!key.isEmpty())
-        v.ergebnis = key;
-
-    QString error;
-    if (!m_console->repository().writeResult(id, spalten, v, &error)) {
-        showError(QStringLiteral("Das Ergebnis kann nicht gespeichert werden: ") + error);
-        return false;
-    }
-    // A row saved by hand is no longer a provisional timing result: a later scroll must not
-    // write the values from before the finish over it.
-    if (m_console->vorlaeufig().vorlaeufigID == id)
-        m_console->vorlaeufig().vorlaeufigID = 0;
-    return refreshList();
+    const ResultStore::Ausgang ausgang = m_console->store().speichern();
+    if (!ausgang.ok())
+        showError(ausgang.text);
+    return ausgang.ok();
 }
 
 void TfrmStart::statusTaste(int key) {
-    const bool jumpOff = ranking::isJumpOff(wertung());
-    edtFehler->clear();
-    switch (key) {
-    case Qt::Key_F7:
-        edtZeit->clear();
-        edtAusgrund->clear();
-        edtErgsumme->clear();
-        return;
-    case Qt::Key_F8:
-        edtAusgrund->setText(QStringLiteral("1"));
-        break;
-    case Qt::Key_F9:
-        edtAusgrund->setText(QStringLiteral("2"));
-        break;
-    case Qt::Key_F10:
-        edtAusgrund->setText(jumpOff ? QStringLiteral("2") : QStringLiteral("10"));
-        break;
-    default:
-        return;
-    }
-    if (jumpOff) {
-        edtZeit->setText(QStringLiteral("0"));
-    } else {
-        edtZeit->clear();
-        edtErgsumme->clear();
-    }
-}
-
-bool TfrmStart::vorlaeufigZuruecknehmen() {
-    const Vorlaeufig &alt = m_console->vorlaeufig();
-    prf::ResultColumns spalten = m_console->competition().spalten();
-    spalten.fehler2 = spalten.zeit2 = spalten.ausgrund2 = QString();
-    prf::ResultValues v;
-    if (!alt.altFehler.isEmpty())
-        v.fehler = numtext::toDouble(alt.altFehler, 0);
-    if (!alt.altZeit.isEmpty())
-        v.zeit = numtext::toDouble(alt.altZeit, 0);
-    if (!alt.altAusgrund.isEmpty() && alt.altAusgrund != QLatin1String("0"))
-        v.ausgrund = numtext::toInt(alt.altAusgrund, 0);
-    if (!alt.altErgebnis.isEmpty())
-        v.ergebnis = alt.altErgebnis;
-    QString error;
-    if (!m_console->repository().writeResult(alt.vorlaeufigID, spalten, v, &error)) {
-        showError(QStringLiteral("Das vorläufige Ergebnis kann nicht zurückgenommen werden: ") + error);
-        return false;
-    }
-    return true;
+    using T = ergebnis::StatusTaste;
+    const QList<std::pair<int, T>> tasten = {{Qt::Key_F7, T::Loeschen},
+                                             {Qt::Key_F8, T::Ausgeschieden},
+                                             {Qt::Key_F9, T::Aufgegeben},
+                                             {Qt::Key_F10, T::NichtAngetreten}};
+    for (const auto &[taste, art] : tasten)
+        if (taste == key)
+            m_console->store().statusTaste(art);
 }

@@ -8,7 +8,7 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
-class ConsoleBase;
+class ConsoleContext;
 class QAction;
 class QLineEdit;
 class QPushButton;
@@ -22,15 +22,14 @@ class StartListModel;
 class TfrmStart : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfrmStart(ConsoleBase *console);
+    explicit TfrmStart(ConsoleContext *console);
     ~TfrmStart() override;
 
     // ---- state ----------------------------------------------------------------------------
     QStringList RoboTorisListe;
     QString RoboTorisDatei;
 
-    // ---- database --------------------------------------------------------------------------
-    QSqlDatabase IBDatabase;
+    // ---- the list (its connection is the console's) ----------------------------------------
     StartListModel *IBQueryStart;
 
     // ---- controls --------------------------------------------------------------------------
@@ -101,16 +100,10 @@ public:
     // Loads a grid layout file of the home folder; false with a message when it cannot.
     bool layoutLaden(const QString &fileName);
 
-    // "&Speichern": builds the key and stores the entry panel into the current row.
+    // "&Speichern": the result store saves the entry into the current row; a failure is shown.
     bool btnSpeichernClick();
-    // Runs the mode's key builder on the entry panel and writes its results back; false (with
-    // a message) when a status text is not a whole number.
-    bool schluesselBilden();
-    bool StoreResult();
-    // F7 to F10: fill the entry panel with a status (they store nothing themselves).
+    // F7 to F10: fill the entry with a status (they store nothing themselves).
     void statusTaste(int key);
-    // Writes the values a provisional timing result replaced back into its row.
-    bool vorlaeufigZuruecknehmen();
 
     // ---- start order, teams and search
     // Moves the starter at list position from to position to (both 1-based) and numbers the
@@ -146,21 +139,17 @@ protected:
 private:
     // Reopens the list on the open connection; the cursor goes to the first row.
     bool refreshList();
-    // A non-empty fault or time text that is not a number stops a save.
-    bool zahlenPruefen();
     void buildMenu();
     void buildEntryPanel();
-    // The entry panel shows the result being entered and writes what is typed back into it.
+    // The entry panel shows the result being entered.
     void eintragZeigen();
-    void eintragUebernehmen();
     // Publishes the current row as the console's current starter.
     void starterVeroeffentlichen();
     bool connectDatabase(QString *error);
     void writeLogHeader();
     void showError(const QString &text);
 
-    ConsoleBase *m_console;
-    bool m_eintragZeigen = false;
+    ConsoleContext *m_console;
     // The column arrangement in force (defaults until a layout file is loaded); every reload
     // keeps it.
     QList<GridColumn> m_layout;

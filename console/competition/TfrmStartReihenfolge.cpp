@@ -7,7 +7,7 @@
 #include "TfrmStart.h"
 #include "common/Database.h"
 #include "common/Dialogs.h"
-#include "console/core/ConsoleBase.h"
+#include "console/core/ConsoleContext.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -127,7 +127,7 @@ void TfrmStart::DBGrid1DragDrop(int gridRow) {
 
 bool TfrmStart::MoveStarter(int from, int to) {
     const bool mannschaft = m_console->competition().mannschaft();
-    if (!IBDatabase.isOpen()) {
+    if (!m_console->connection().isOpen()) {
         showError(QStringLiteral("Die Teilnehmerliste ist nicht geladen."));
         return false;
     }
@@ -174,19 +174,19 @@ bool TfrmStart::Nationenpreis1Click() {
 }
 
 void TfrmStart::Export1Click() {
-    m_console->exportieren();
+    m_console->requests().exportieren();
 }
 
 void TfrmStart::Einfuegen1Click() {
-    m_console->teilnehmerEinfuegen();
+    m_console->requests().teilnehmerEinfuegen();
 }
 
 void TfrmStart::Entfernen1Click() {
-    m_console->teilnehmerEntfernen();
+    m_console->requests().teilnehmerEntfernen();
 }
 
 void TfrmStart::Mannschaftsrangierung1Click() {
-    m_console->mannschaftZeigen();
+    m_console->requests().mannschaftZeigen();
 }
 
 void TfrmStart::Suche1Click() {

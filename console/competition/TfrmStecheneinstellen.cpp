@@ -3,7 +3,7 @@
 #include "common/Database.h"
 #include "common/Dialogs.h"
 #include "common/NumberText.h"
-#include "console/core/ConsoleBase.h"
+#include "console/core/ConsoleContext.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -24,7 +24,7 @@ QString TfrmStecheneinstellen::orderLine(int choice) {
     return QString::fromLatin1(orders[qBound(0, choice, 3)]);
 }
 
-TfrmStecheneinstellen::TfrmStecheneinstellen(ConsoleBase *console)
+TfrmStecheneinstellen::TfrmStecheneinstellen(ConsoleContext *console)
     : QDialog(console->mainWindow()), m_console(console) {
     setObjectName(QStringLiteral("frmStecheneinstellen"));
     setWindowTitle(QStringLiteral("bis... Platz angeben"));
@@ -89,5 +89,5 @@ void TfrmStecheneinstellen::btnAusfuehrenClick() {
         return;
     }
     accept();
-    m_console->listeAktualisieren();
+    m_console->requests().listeAktualisieren();
 }

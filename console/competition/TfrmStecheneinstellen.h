@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class ConsoleBase;
+class ConsoleContext;
 class QButtonGroup;
 class QLineEdit;
 class QPushButton;
@@ -12,7 +12,7 @@ class QRadioButton;
 class TfrmStecheneinstellen : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmStecheneinstellen(ConsoleBase *console);
+    explicit TfrmStecheneinstellen(ConsoleContext *console);
 
     QLineEdit *edtPlatz; // last qualifying rank, "0" for an open number
     QButtonGroup *RadioGroup1;
@@ -27,5 +27,5 @@ public:
     static QString orderLine(int choice);
 
 private:
-    ConsoleBase *m_console;
+    ConsoleContext *m_console;
 };

@@ -1,7 +1,7 @@
 #include "TfrmWertnote_eingeben.h"
 
 #include "common/NumberText.h"
-#include "console/core/ConsoleBase.h"
+#include "console/core/ConsoleContext.h"
 #include "console/ranking/JudgingMode.h"
 
 #include <QCheckBox>
@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TfrmWertnote_eingeben::TfrmWertnote_eingeben(ConsoleBase *console)
+TfrmWertnote_eingeben::TfrmWertnote_eingeben(ConsoleContext *console)
     : QDialog(console->mainWindow()), m_console(console) {
     setObjectName(QStringLiteral("frmWertnote_eingeben"));
     setWindowTitle(QStringLiteral("Wertnote/Punkte eingeben"));
@@ -34,7 +34,7 @@ TfrmWertnote_eingeben::TfrmWertnote_eingeben(ConsoleBase *console)
     layout->addWidget(btnAbbrechen, 3, 1);
     connect(btnOK, &QPushButton::clicked, this, &TfrmWertnote_eingeben::btnOKClick);
     connect(btnAbbrechen, &QPushButton::clicked, this, &TfrmWertnote_eingeben::btnAbbrechenClick);
-    connect(this, &QDialog::finished, console, &ConsoleBase::wertnoteGeschlossen);
+    connect(this, &QDialog::finished, console, &ConsoleContext::wertnoteGeschlossen);
 }
 
 void TfrmWertnote_eingeben::showEvent(QShowEvent *event) {
@@ -53,7 +53,7 @@ void TfrmWertnote_eingeben::btnOKClick() {
     if (cbZeittafel->isChecked()) {
         const QString text = cbZusatz->isChecked() ? edtZusatz->text() + mark : mark;
         // The Kestrada scoreboard shows the mark on its time line.
-        m_console->kestradaTextSenden(text);
+        m_console->requests().kestradaTextSenden(text);
     }
     // Closing last: a finish waiting for the mark goes on when the dialog closes.
     accept();

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class ConsoleBase;
+class ConsoleContext;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -11,7 +11,7 @@ class QPushButton;
 class TfrmWertnote_eingeben : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmWertnote_eingeben(ConsoleBase *console);
+    explicit TfrmWertnote_eingeben(ConsoleContext *console);
 
     QLineEdit *edtWN;
     QCheckBox *cbZeittafel; // "an Zeittafel senden"
@@ -26,5 +26,5 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    ConsoleBase *m_console;
+    ConsoleContext *m_console;
 };

@@ -36,8 +36,8 @@ Q_DECLARE_METATYPE(OutputChange)
 
 // One hub of typed changes: the round and the current starter announce every displayed value
 // here, and the outputs (network, scoreboards) listen, without knowing the timing window. Every
-// write of a new text is announced, also when the text did not change, because the boards repeat
-// what they are sent.
+// write of a value is announced, also when its text did not change; the routing of the outputs
+// decides what a repeated text sends.
 class OutputHub : public QObject {
     Q_OBJECT
 public:

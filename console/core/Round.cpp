@@ -1,6 +1,7 @@
 #include "Round.h"
 
-#include "ConsoleBase.h"
+#include "ConsoleContext.h"
+#include "ResultStore.h"
 #include "Schluessel.h"
 #include "TimingMath.h"
 #include "common/Clock.h"
@@ -9,12 +10,13 @@
 
 using ranking::JudgingMode;
 
-Round::Round(ConsoleBase &console) : QObject(&console), m_console(console) {
+Round::Round(ConsoleContext &console) : QObject(&console), m_console(console) {
     qRegisterMetaType<Round::CountdownKnopf>();
-    connect(&console, &ConsoleBase::wertnoteUebernommen, this, &Round::wertnoteUebernommen);
-    connect(&console, &ConsoleBase::wertnoteAbgebrochen, this, &Round::wertnoteAbgebrochen);
-    connect(&console, &ConsoleBase::wertnoteGeschlossen, this, &Round::wertnoteGeschlossen);
-    connect(&console, &ConsoleBase::zeitspringenUmgerechnet, this, [this](const QString &zeit) {
+    qRegisterMetaType<ZeitFarbe>();
+    connect(&console, &ConsoleContext::wertnoteUebernommen, this, &Round::wertnoteUebernommen);
+    connect(&console, &ConsoleContext::wertnoteAbgebrochen, this, &Round::wertnoteAbgebrochen);
+    connect(&console, &ConsoleContext::wertnoteGeschlossen, this, &Round::wertnoteGeschlossen);
+    connect(&console, &ConsoleContext::zeitspringenUmgerechnet, this, [this](const QString &zeit) {
         // The converted faults are part of the time now.
         setZeit(zeit);
         setFehler(QStringLiteral("0"));
@@ -29,17 +31,62 @@ bool Round::ist(JudgingMode mode) const {
     return m_console.competition().ist(mode);
 }
 
+// Every write of a displayed value is announced to the outputs, a repeated text too; which
+// outputs a repeat runs is the routing's rule.
+void Round::ausgeben(OutputField feld, const QString &text) {
+    OutputChange change;
+    change.field = feld;
+    change.text = text;
+    change.zustand = m_zustand;
+    change.timeRed = m_zeitFarbe == ZeitFarbe::Rot;
+    m_console.hub().announce(change);
+}
+
 void Round::setZeit(const QString &text) {
     m_zeitText = text;
     emit zeitAnzeige(text);
+    ausgeben(OutputField::Time, text);
 }
 
 void Round::setFehler(const QString &text) {
     m_fehlerText = text;
     emit fehlerAnzeige(text);
+    ausgeben(OutputField::Faults, text);
 }
 
-void Round::setFarbe(const QString &farbe) {
+void Round::zeitFeld(const QString &text) {
+    m_zeitText = text;
+    ausgeben(OutputField::Time, text);
+}
+
+void Round::fehlerFeld(const QString &text) {
+    m_fehlerText = text;
+    ausgeben(OutputField::Faults, text);
+}
+
+void Round::setRang(const QString &text) {
+    m_rangText = text;
+    emit rangAnzeige(text);
+    ausgeben(OutputField::Rank, text);
+}
+
+void Round::setZeitfehlerText(const QString &text) {
+    emit zeitfehlerAnzeige(text);
+    ausgeben(OutputField::TimeFaults, text);
+}
+
+void Round::setStrafsekundenText(const QString &text) {
+    emit strafsekundenAnzeige(text);
+    ausgeben(OutputField::PenaltySeconds, text);
+}
+
+bool Round::gespeichert(bool ok, const QString &text) {
+    if (!ok)
+        emit fehlerMeldung(text);
+    return ok;
+}
+
+void Round::setFarbe(ZeitFarbe farbe) {
     // The refresh sets the colour ten times a second; the view repaints only when it changes.
     if (farbe == m_zeitFarbe)
         return;
@@ -89,7 +136,7 @@ void Round::starten(qint64 ticks, Quelle quelle) {
     emit countdownAus();
     emit countdownAnzeige(CountdownKnopf::Halt);
     emit uhrBeschriftung(QStringLiteral("Time"));
-    setFarbe(QStringLiteral("window"));
+    setFarbe(ZeitFarbe::Fenster);
 
     // "Zwei Phasen" stores its first phase in the round's columns, which the mode has chosen.
     if (ist(JudgingMode::TwoPhases) && m_phase != 2)
@@ -115,9 +162,9 @@ void Round::laufzeitAktualisieren() {
 
 void Round::zeitfehlerZeigen(float zeitfehler, bool rot) {
     m_zeitfehler = zeitfehler;
-    setFarbe(rot ? QStringLiteral("red") : QStringLiteral("black"));
+    setFarbe(rot ? ZeitFarbe::Rot : ZeitFarbe::Schwarz);
     setFehler(numtext::fixed(double(m_fehlerpunkte) + double(m_zeitfehler), 2));
-    emit zeitfehlerAnzeige(numtext::fixed(double(m_zeitfehler), 2));
+    setZeitfehlerText(numtext::fixed(double(m_zeitfehler), 2));
 }
 
 void Round::auswerten(bool neuBewaffnen) {
@@ -165,19 +212,9 @@ void Round::zielnehmen(qint64 ticks, bool knopf) {
     emit imZiel();
 
     ResultEntry &eintrag = m_console.entry();
-    Vorlaeufig &vorlaeufig = m_console.vorlaeufig();
     const bool speichern = m_console.competition().speichert();
     if (speichern) {
-        const qint64 id = m_console.starter().id();
-        // After an undo the fields hold the finish that was taken back; the row's values from
-        // before the round are already kept.
-        if (id == 0 || id != vorlaeufig.vorlaeufigID) {
-            vorlaeufig.altFehler = eintrag.fehler();
-            vorlaeufig.altZeit = eintrag.zeit();
-            vorlaeufig.altAusgrund = eintrag.ausgrund();
-            vorlaeufig.altErgebnis = eintrag.ergebnis();
-        }
-        vorlaeufig.vorlaeufigID = id;
+        m_console.store().vorlaeufigMerken(m_console.starter().id());
         const QString fehler = numtext::general(numtext::toDouble(m_fehlerText, 0));
         const QString zeit = numtext::general(numtext::toDouble(m_zeitText, 0));
         if (m_phase == 2) {
@@ -189,7 +226,7 @@ void Round::zielnehmen(qint64 ticks, bool knopf) {
             eintrag.setAusgrund(QStringLiteral("0"));
         }
     }
-    if (speichern && m_console.repository().isOpen() && m_console.starter().isSet()) {
+    if (speichern && m_console.connection().isOpen() && m_console.starter().isSet()) {
         ergebnisSchreiben();
         if (m_warten == Warten::Ergebnis)
             return; // the score mark's answer goes on from here
@@ -211,7 +248,7 @@ void Round::ergebnisSchreiben() {
         m_warten = Warten::Ergebnis;
         m_wartenderStarter = m_console.starter().id();
         // No answer is awaited here: the dialog's closing continues the finish.
-        if (!m_console.wertnoteEingeben(vorgabe))
+        if (!(m_host && m_host->wertnoteEingeben(vorgabe)))
             m_warten = Warten::Nichts;
         return m_warten == Warten::Ergebnis;
     };
@@ -232,7 +269,7 @@ void Round::ergebnisSchreiben() {
         break;
     }
     case JudgingMode::PointsJumping:
-        if (!m_console.punkterechnerSichtbar() && fragen(nullptr))
+        if (!(m_host && m_host->punkterechnerSichtbar()) && fragen(nullptr))
             return;
         break;
     default:
@@ -248,7 +285,7 @@ void Round::ergebnisFortsetzen() {
         if (m_rangAnzeigen)
             schluessel = schluesselBilden();
         else
-            emit rangAnzeige(QString());
+            setRang(QString());
         break;
     case JudgingMode::TimeJumping:
         schluessel = schluesselBilden();
@@ -272,47 +309,34 @@ void Round::ergebnisFortsetzen() {
 void Round::ergebnisAbschliessen(bool schluessel) {
     if (!schluessel)
         return;
-    const qint64 id = m_console.starter().id();
-    const ResultEntry &eintrag = m_console.entry();
-    const double f = numtext::toDouble(eintrag.fehler(), 0);
-    const double t = numtext::toDouble(eintrag.zeit(), 0);
-    const int status = numtext::toInt(eintrag.ausgrund(), 0);
-    const QString key = eintrag.ergebnis();
-    prf::ResultColumns spalten = m_console.competition().spalten();
-    spalten.fehler2 = spalten.zeit2 = spalten.ausgrund2 = QString();
-    // A value left unset writes NULL: a clear round stores no faults, not 0.
-    prf::ResultValues v;
-    if (f != 0)
-        v.fehler = f;
-    if (t != 0)
-        v.zeit = t;
-    if (status != 0)
-        v.ausgrund = status;
-    if (!key.isEmpty())
-        v.ergebnis = key;
-    QString error;
-    if (!m_console.repository().writeResult(id, spalten, v, &error)) {
-        // The round stays finished with its values shown; the timekeeper can still confirm.
-        emit fehlerMeldung(error);
+    // The round stays finished with its values shown when the store fails; the timekeeper can
+    // still confirm.
+    const ResultStore::Ausgang ausgang = m_console.store().vorlaeufigSpeichern();
+    if (!gespeichert(ausgang.ok(), ausgang.text))
         return;
-    }
-    if (m_rangAnzeigen && !m_console.wertnoteSichtbar()) {
+    if (m_rangAnzeigen && !(m_host && m_host->wertnoteSichtbar())) {
         const Competition &pruefung = m_console.competition();
+        const qint64 id = m_console.starter().id();
         std::optional<int> rang;
-        if (!m_console.repository().rank(pruefung.prfNr(), pruefung.abtNr(), id, &rang, &error)) {
+        QString error;
+        if (!m_console.connection().run(
+                [&](PrfRepository &repository, QString *e) {
+                    return repository.rank(pruefung.prfNr(), pruefung.abtNr(), id, &rang, e);
+                },
+                &error)) {
             emit fehlerMeldung(error);
             rang.reset();
         }
         // No rank when the procedure does not list the ID.
-        emit rangAnzeige(rang ? QString::number(*rang) : QString());
+        setRang(rang ? QString::number(*rang) : QString());
     }
 }
 
 void Round::zielNachbereiten() {
     if (ist(JudgingMode::TwoPhases) && m_phase == 1 && numtext::toDouble(m_fehlerText, 0) == 0)
         emit zweitePhaseBereit();
-    if (m_console.competition().mannschaft())
-        m_console.mannschaftAktualisieren();
+    if (m_console.competition().mannschaft() && m_host)
+        m_host->mannschaftAktualisieren();
     emit zielVerarbeitet(m_fehlerText);
 }
 
@@ -357,8 +381,20 @@ void Round::wertnoteGeschlossen() {
 
 // ---- confirm, undo, reset ----------------------------------------------------------------------
 
+bool Round::speichern() {
+    // The confirmed row is no longer provisional: the list read after the store must not give
+    // it its earlier values back. A store that fails leaves everything as it was.
+    ResultStore &store = m_console.store();
+    const qint64 vorlaeufig = store.vorlaeufigID();
+    store.vorlaeufigBeenden();
+    const ResultStore::Ausgang ausgang = store.speichern();
+    if (gespeichert(ausgang.ok(), ausgang.text))
+        return true;
+    store.vorlaeufigFortsetzen(vorlaeufig);
+    return false;
+}
+
 void Round::bestaetigen() {
-    m_console.vorlaeufig().vorlaeufigID = 0;
     if (m_console.competition().speichert()) {
         ResultEntry &eintrag = m_console.entry();
         if (m_phase == 2) {
@@ -368,7 +404,12 @@ void Round::bestaetigen() {
             eintrag.setFehler(m_fehlerText);
             eintrag.setZeit(m_zeitText);
         }
-        m_console.speichern();
+        // Nothing is reset until the result is stored: a failed store leaves it shown, to be
+        // confirmed again.
+        if (!speichern())
+            return;
+    } else {
+        m_console.store().vorlaeufigBeenden();
     }
     zuruecksetzen();
 }
@@ -400,17 +441,17 @@ void Round::zuruecksetzen() {
     m_rangAnzeigen = true;
     m_ersterUmlaufFehler = 0;
     m_tastenZiel = 0;
-    m_console.vorlaeufig().vergessen();
+    m_console.store().vorlaeufigVergessen();
     emit uhrBeschriftung(QStringLiteral("Countdown"));
     setFehler(QStringLiteral("0.00"));
     setZeit(QStringLiteral("0.00"));
-    emit strafsekundenAnzeige(QStringLiteral("0"));
-    emit zeitfehlerAnzeige(QStringLiteral("0"));
+    setStrafsekundenText(QStringLiteral("0"));
+    setZeitfehlerText(QStringLiteral("0"));
     emit geraetNettoAnzeige(QStringLiteral("0.00"));
     emit verweigerungAnzeige(0);
     emit countdownAnzeige(CountdownKnopf::Countdown);
-    setFarbe(QStringLiteral("window"));
-    emit rangAnzeige(QString());
+    setFarbe(ZeitFarbe::Fenster);
+    setRang(QString());
     emit zurueckgesetzt();
 }
 
@@ -421,7 +462,7 @@ void Round::einstellungenUebernommen() {
     // Text comparison, as the field may hold a status word: neither empty nor "0".
     if (m_zeitText > QLatin1String("0"))
         auswerten(false);
-    emit rangAnzeige(QString());
+    setRang(QString());
     m_zustand = vorher;
     m_phase = phaseVorher;
     m_countdownZustand = countdownVorher;
@@ -435,7 +476,7 @@ void Round::starterGewechselt() {
     // Moving on from a finished round that was not confirmed gives the row its earlier values
     // back; the finish shown no longer belongs to anyone and must not be confirmed for the next
     // rider.
-    const qint64 vorlaeufigID = m_console.vorlaeufig().vorlaeufigID;
+    const qint64 vorlaeufigID = m_console.store().vorlaeufigID();
     if (m_zustand == ImZiel && vorlaeufigID > 0 && vorlaeufigID != m_console.starter().id())
         zuruecksetzen();
 }
@@ -446,7 +487,7 @@ void Round::abwurf(bool entfernen) {
     const double punkte = timingrules::abwurfPunkte(m_console.timingSettings());
     m_fehlerpunkte = float(double(m_fehlerpunkte) + (entfernen ? -punkte : punkte));
     setFehler(numtext::general(double(m_fehlerpunkte) + double(m_zeitfehler)));
-    emit rangAnzeige(QString());
+    setRang(QString());
 }
 
 bool Round::verweigerung() {
@@ -456,7 +497,7 @@ bool Round::verweigerung() {
         m_fehlerpunkte = float(double(m_fehlerpunkte) +
                                timingrules::verweigerungPunkte(m_console.timingSettings(), m_verweigerungen));
         setFehler(numtext::general(double(m_fehlerpunkte) + double(m_zeitfehler)));
-        emit rangAnzeige(QString());
+        setRang(QString());
         return false;
     }
     return m_verweigerungen >= 3;
@@ -466,17 +507,17 @@ void Round::verweigerungEntfernen() {
     m_fehlerpunkte = float(double(m_fehlerpunkte) -
                            timingrules::verweigerungPunkte(m_console.timingSettings(), m_verweigerungen));
     setFehler(numtext::general(double(m_fehlerpunkte) + double(m_zeitfehler)));
-    emit rangAnzeige(QString());
+    setRang(QString());
     m_verweigerungen = qMax(0, m_verweigerungen - 1);
     emit verweigerungAnzeige(m_verweigerungen);
 }
 
 void Round::strafsekundenAendern(int delta) {
     m_strafsekunden += delta;
-    emit strafsekundenAnzeige(QString::number(m_strafsekunden));
+    setStrafsekundenText(QString::number(m_strafsekunden));
     if (m_zustand == ImZiel)
         auswerten();
-    emit rangAnzeige(QString());
+    setRang(QString());
 }
 
 void Round::punkteSetzen(float punkte, const QString &text) {
@@ -524,9 +565,8 @@ void Round::ausscheiden(int status) {
         eintrag.setZeit(QStringLiteral("0"));
     else
         eintrag.setErgebnis(QString());
-    m_console.vorlaeufig().vorlaeufigID = 0;
-    m_console.speichern();
-    zuruecksetzen();
+    if (speichern())
+        zuruecksetzen();
 }
 
 void Round::ausscheidenNachVerweigerung() {
@@ -534,8 +574,8 @@ void Round::ausscheidenNachVerweigerung() {
     eintrag.setFehler(QString());
     eintrag.setZeit(QString());
     eintrag.setAusgrund(QStringLiteral("1"));
-    m_console.speichern();
-    zuruecksetzen();
+    if (speichern())
+        zuruecksetzen();
 }
 
 void Round::dritteVerweigerungVerworfen(const Unterbrechung &u) {
@@ -560,7 +600,7 @@ void Round::nichtAngetreten() {
     } else {
         eintrag.setErgebnis(QString());
     }
-    m_console.speichern();
+    speichern();
 }
 
 void Round::ergebnisLoeschen() {
@@ -569,7 +609,7 @@ void Round::ergebnisLoeschen() {
     eintrag.setZeit(QString());
     eintrag.setAusgrund(QString());
     eintrag.setErgebnis(QString());
-    m_console.speichern();
+    speichern();
 }
 
 // ---- countdown, jury stop, second phase --------------------------------------------------------
@@ -593,13 +633,13 @@ void Round::countdownTaste() {
             m_countdownGezaehlt += jetzt - m_countdownBasis;
             emit countdownAus();
             emit countdownAnzeige(CountdownKnopf::Weiter);
-            setFarbe(QStringLiteral("red"));
+            setFarbe(ZeitFarbe::Rot);
         } else {
             m_countdownZustand = 1;
             m_countdownBasis = jetzt;
             countdownZielen();
             emit countdownAnzeige(CountdownKnopf::Halt);
-            setFarbe(QStringLiteral("window"));
+            setFarbe(ZeitFarbe::Fenster);
         }
         break;
     case Laeuft:
@@ -608,7 +648,7 @@ void Round::countdownTaste() {
         m_juryStoppTicks = jetzt;
         setLaufzeit(false);
         emit countdownAnzeige(CountdownKnopf::Weiter);
-        setFarbe(QStringLiteral("grey"));
+        setFarbe(ZeitFarbe::Grau);
         emit juryGestoppt();
         emit impuls(true, QStringLiteral("JuryStop"), QStringLiteral("J*"), m_juryStoppTicks);
         break;
@@ -622,7 +662,7 @@ void Round::countdownTaste() {
         m_zustand = Laeuft;
         m_countdownZustand = 1;
         emit countdownAnzeige(CountdownKnopf::Halt);
-        setFarbe(QStringLiteral("window"));
+        setFarbe(ZeitFarbe::Fenster);
         emit impuls(false, QStringLiteral("JuryStart"), QStringLiteral("J*"), m_juryStartTicks);
         break;
     case ImZiel:
@@ -662,7 +702,7 @@ void Round::zweitePhase(bool pause) {
         m_warten = Warten::Vorgabe;
         m_wartenderStarter = m_console.starter().id();
         // The preset's dialog answers later; its closing ends the step (vorgabeBeendet).
-        if (!m_console.wertnoteEingeben(&vorgabe))
+        if (!(m_host && m_host->wertnoteEingeben(&vorgabe)))
             wertnoteGeschlossen();
         return;
     }
@@ -676,18 +716,18 @@ void Round::zweitePhase(bool pause) {
     m_zustand = Laeuft;
     m_startAktiv = false;
     emit zweitePhaseGestartet();
-    emit rangAnzeige(QString());
+    setRang(QString());
     setLaufzeit(true);
     emit countdownAus();
     emit countdownAnzeige(CountdownKnopf::Halt);
     emit uhrBeschriftung(QStringLiteral("Zeit"));
-    setFarbe(QStringLiteral("window"));
+    setFarbe(ZeitFarbe::Fenster);
     if (m_phase == 1) {
         m_console.entry().setFehler(m_fehlerText);
         m_console.entry().setZeit(m_zeitText);
     }
     if (ist(JudgingMode::TwoPhases) && m_console.timingSettings().roboToris)
-        m_console.roboTorisSchreiben();
+        m_console.store().roboterMelden();
     m_phase = 2;
     m_geraetStartMs = m_geraetZielMs;
     if (pause) {

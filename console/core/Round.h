@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OutputHub.h"
 #include "TimingState.h"
 #include "console/ranking/JudgingMode.h"
 
@@ -7,7 +8,25 @@
 #include <QString>
 #include <QtGlobal>
 
-class ConsoleBase;
+class ConsoleContext;
+
+// The few things the round asks of the windows: the score-mark dialog (which answers later,
+// through ConsoleContext's wertnote signals), whether the score-mark dialog and the points
+// calculator are open, and the team ranking's refresh after a finish.
+class RoundHost {
+public:
+    virtual ~RoundHost() = default;
+    // False when the dialog could not be opened; its closing continues the finish.
+    virtual bool wertnoteEingeben(const QString *vorgabe) = 0;
+    virtual bool wertnoteSichtbar() const = 0;
+    virtual bool punkterechnerSichtbar() const = 0;
+    virtual void mannschaftAktualisieren() = 0;
+};
+
+// The colour of the time: the window's text colour at rest and while it runs, red over the
+// allowed time or while the countdown is halted, grey in a jury stop; black is the colour of a
+// finish within the allowed time.
+enum class ZeitFarbe { Fenster, Schwarz, Rot, Grau };
 
 // One round of one starter: the timing state machine of the console. It arms and takes the
 // start and the finish, counts the running time, evaluates a finish (net time, faults, time
@@ -19,7 +38,9 @@ class ConsoleBase;
 class Round : public QObject {
     Q_OBJECT
 public:
-    explicit Round(ConsoleBase &console);
+    explicit Round(ConsoleContext &console);
+    // The windows' side of the round; without one no dialog is asked for.
+    void setHost(RoundHost *host) { m_host = host; }
 
     // Where a start reading came from, as the impulse lists mark it: a button (and everything
     // that clicks it), a line, the timing device, or an entry taken from an impulse list.
@@ -47,8 +68,8 @@ public:
     // The shown texts of the time and the faults (what the round wrote or the timekeeper typed).
     QString zeitText() const { return m_zeitText; }
     QString fehlerText() const { return m_fehlerText; }
-    // The time's colour: "window", "black", "red" or "grey".
-    QString zeitFarbe() const { return m_zeitFarbe; }
+    ZeitFarbe zeitFarbe() const { return m_zeitFarbe; }
+    QString rangText() const { return m_rangText; }
     // The running time is refreshed (the window's Timer1 runs).
     bool laufzeitAktiv() const { return m_laufzeitAn; }
     // A finish or the winning round's preset waits for the score-mark dialog.
@@ -71,7 +92,8 @@ public:
     // Net time, faults and time faults of the finish reading; neuBewaffnen disarms the finish
     // and hands the focus to the confirmation.
     void auswerten(bool neuBewaffnen = true);
-    // Confirms the shown result into the list and resets.
+    // Confirms the shown result into the list and resets; a result that cannot be stored stays
+    // shown, to be confirmed again.
     void bestaetigen();
     void rueckgaengig();
     void zuruecksetzen();
@@ -87,9 +109,9 @@ public:
     void strafsekundenAendern(int delta);
     void punkteSetzen(float punkte, const QString &text);
     // The time or the faults field shows this text now: typed by the timekeeper, or emptied by a
-    // fresh window.
-    void zeitFeld(const QString &text) { m_zeitText = text; }
-    void fehlerFeld(const QString &text) { m_fehlerText = text; }
+    // fresh window. The outputs follow it.
+    void zeitFeld(const QString &text);
+    void fehlerFeld(const QString &text);
     // While a status question waits the time shows its word ("ele.", "ret."); the answer No gives
     // back what was shown: the running time, or the time that stood there. When the round moved
     // on in the meantime (a finish, a reset, a jury stop) nothing is restarted; the word alone,
@@ -140,7 +162,7 @@ signals:
     void strafsekundenAnzeige(const QString &text);
     void rangAnzeige(const QString &text);
     // The time's colour changed.
-    void zeitFarbeAnzeige(const QString &farbe);
+    void zeitFarbeAnzeige(ZeitFarbe farbe);
     void geraetNettoAnzeige(const QString &text);
     void verweigerungAnzeige(int verweigerungen);
     void countdownAnzeige(Round::CountdownKnopf knopf);
@@ -183,7 +205,17 @@ private:
     void schrittWeiter();
     void setZeit(const QString &text);
     void setFehler(const QString &text);
-    void setFarbe(const QString &farbe);
+    void setFarbe(ZeitFarbe farbe);
+    void setRang(const QString &text);
+    void setZeitfehlerText(const QString &text);
+    void setStrafsekundenText(const QString &text);
+    // One displayed value to the outputs, with the round's state at this moment.
+    void ausgeben(OutputField feld, const QString &text);
+    // A store of the result store on the round's path: false, with the failure said in the
+    // timing window, when it did not go through.
+    bool gespeichert(bool ok, const QString &text);
+    // The confirmed store of the entry; true when it went through.
+    bool speichern();
     void setLaufzeit(bool an);
     void countdownZielen();
     float zeitfehlerBerechnen(float c) const;
@@ -200,7 +232,8 @@ private:
     void wertnoteAbgebrochen();
     void starterGewechselt();
 
-    ConsoleBase &m_console;
+    ConsoleContext &m_console;
+    RoundHost *m_host = nullptr;
     Zeitzustand m_zustand = Bereit;
     bool m_startAktiv = false, m_zielAktiv = false;
     int m_phase = 0;
@@ -220,7 +253,8 @@ private:
     quint32 m_geraetStartMs = 0, m_geraetZielMs = 0;
     qint64 m_tastenZiel = 0;
     QString m_zeitText, m_fehlerText;
-    QString m_zeitFarbe = QStringLiteral("window");
+    ZeitFarbe m_zeitFarbe = ZeitFarbe::Fenster;
+    QString m_rangText;
     bool m_laufzeitAn = false;
     // Counts every step of the round, so that an answer that comes late sees whether the round
     // is still where it was asked.
@@ -230,3 +264,4 @@ private:
 };
 
 Q_DECLARE_METATYPE(Round::CountdownKnopf)
+Q_DECLARE_METATYPE(ZeitFarbe)

@@ -1,9 +1,9 @@
 #include "Schluessel.h"
 
-#include "ConsoleBase.h"
+#include "ConsoleContext.h"
 #include "console/ranking/ResultKey.h"
 
-bool schluesselBilden(ConsoleBase &console, QString *error) {
+bool schluesselBilden(ConsoleContext &console, QString *error) {
     ResultEntry &entry = console.entry();
     ranking::EntryFields in;
     in.fault = entry.fehler();

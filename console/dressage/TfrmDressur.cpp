@@ -3,7 +3,7 @@
 #include "common/Dialogs.h"
 #include "common/NumberText.h"
 #include "console/broadcast/OutputTargets.h"
-#include "console/core/ConsoleBase.h"
+#include "console/core/ConsoleContext.h"
 #include "console/robot/RoboToris.h"
 
 #include <QAction>
@@ -58,7 +58,7 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, const QRec
 
 } // namespace
 
-TfrmDressur::TfrmDressur(ConsoleBase *console, DisplayOutput *network, QWidget *parent)
+TfrmDressur::TfrmDressur(ConsoleContext *console, DisplayOutput *network, QWidget *parent)
     : QMainWindow(parent), m_console(console), m_network(network) {
     setObjectName(QStringLiteral("frmDressur"));
     setWindowTitle(QStringLiteral("Dressur   -WNS-"));
@@ -388,7 +388,7 @@ bool TfrmDressur::btnSpeichernClick() {
         dialogs::error(this, QStringLiteral("Achtung"), error);
         return false;
     }
-    m_console->listeAktualisieren();
+    m_console->requests().listeAktualisieren();
     emit zeileWaehlen(id);
     for (int j = 0; j < dressage::judgeCount; ++j)
         m_headings[j]->setText(headingOf(j));
@@ -409,7 +409,7 @@ bool TfrmDressur::statusSpeichern(int boolStart, std::optional<int> ausgrund, st
         dialogs::error(this, QStringLiteral("Achtung"), error);
         return false;
     }
-    m_console->listeAktualisieren();
+    m_console->requests().listeAktualisieren();
     return true;
 }
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <optional>
 
-class ConsoleBase;
+class ConsoleContext;
 class DisplayOutput;
 class QAction;
 class QCheckBox;
@@ -24,7 +24,7 @@ class QRadioButton;
 class TfrmDressur : public QMainWindow {
     Q_OBJECT
 public:
-    TfrmDressur(ConsoleBase *console, DisplayOutput *network, QWidget *parent = nullptr);
+    TfrmDressur(ConsoleContext *console, DisplayOutput *network, QWidget *parent = nullptr);
 
     // ---- settings --------------------------------------------------------------------------
     QLabel *labRichter, *labPunkte;
@@ -115,7 +115,7 @@ private:
     void senden(int code, const QString &text);
     void starterblockSenden();
 
-    ConsoleBase *m_console;
+    ConsoleContext *m_console;
     DisplayOutput *m_network;
     std::array<QLineEdit *, dressage::judgeCount> m_marks{}, m_marksB{};
     std::array<QLabel *, dressage::judgeCount> m_headings{};

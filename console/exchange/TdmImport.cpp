@@ -2,44 +2,32 @@
 
 #include "common/Database.h"
 #include "common/PrfRepository.h"
-#include "console/core/ConsoleBase.h"
+#include "console/core/ConsoleContext.h"
 
 #include <QStandardItemModel>
 
-TdmImport::TdmImport(ConsoleBase *console) : m_console(console) {
+TdmImport::TdmImport(ConsoleContext *console) : m_console(console) {
     setObjectName(QStringLiteral("dmImport"));
     IBQuery1 = new QStandardItemModel(this);
     closeList();
 }
 
-TdmImport::~TdmImport() {
-    disconnectAll();
-}
+TdmImport::~TdmImport() = default;
 
 bool TdmImport::connectTo(const QString &databaseName, QString *error) {
-    if (IBDatabase1.isOpen() && IBDatabase1.databaseName() == databaseName)
-        return true;
-    if (IBDatabase1.isValid())
-        db::close(IBDatabase1);
-    if (databaseName.trimmed().isEmpty()) {
-        if (error)
-            *error = QStringLiteral("Es ist keine Datenbank gewählt.");
-        return false;
-    }
-    db::Login login = db::loginFrom(m_console->ini());
-    login.role.clear();
-    IBDatabase1 = db::open(databaseName, login, error, QStringLiteral("parcoura-import"));
-    if (!IBDatabase1.isOpen()) {
-        db::close(IBDatabase1);
-        return false;
-    }
-    return true;
+    return m_console->connection().open(databaseName, db::loginFrom(m_console->ini()), error);
+}
+
+bool TdmImport::connected() const {
+    return m_console->connection().isOpen();
+}
+
+PrfRepository &TdmImport::repository() {
+    return m_console->repository();
 }
 
 void TdmImport::disconnectAll() {
     closeList();
-    if (IBDatabase1.isValid())
-        db::close(IBDatabase1);
 }
 
 void TdmImport::closeList() {
@@ -49,13 +37,10 @@ void TdmImport::closeList() {
 
 bool TdmImport::openList(QString *error) {
     closeList();
-    if (!IBDatabase1.isOpen()) {
-        if (error)
-            *error = QStringLiteral("Die Datenbank ist nicht verbunden.");
-        return false;
-    }
     QList<std::pair<QVariant, QVariant>> competitions;
-    if (!PrfRepository(IBDatabase1).competitions(&competitions, error))
+    if (!m_console->connection().run(
+            [&competitions](PrfRepository &r, QString *e) { return r.competitions(&competitions, e); },
+            error))
         return false;
     for (const auto &[prnum, abteilung] : std::as_const(competitions)) {
         QList<QStandardItem *> items;

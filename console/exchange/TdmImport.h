@@ -1,32 +1,32 @@
 #pragma once
 
 #include <QObject>
-#include <QSqlDatabase>
 #include <QString>
 
-class ConsoleBase;
+class ConsoleContext;
+class PrfRepository;
 class QStandardItemModel;
 
-// The competition selection's own connection to the competition database, apart from the main
-// window's: it lists the competitions of PRF for the selection grid and carries the import,
-// the export and the deletions. It connects without a role; the engine's connection character
-// set is UTF8 (the only one Qt's driver uses), so texts arrive whole whatever the column's
-// character set.
+// The competition selection's data: the competitions of PRF for its grid, read like the import,
+// the export and the deletions through the console's one connection to the competition
+// database. The engine's connection character set is UTF8 (the only one Qt's driver uses), so
+// texts arrive whole whatever the column's character set.
 class TdmImport : public QObject {
     Q_OBJECT
 public:
-    explicit TdmImport(ConsoleBase *console);
+    explicit TdmImport(ConsoleContext *console);
     ~TdmImport() override;
 
-    QSqlDatabase IBDatabase1;
     // The competitions (PRNUM, ABTEILUNG) the selection grid shows.
     QStandardItemModel *IBQuery1;
 
-    // Connects to a database path ("file" or "host:file"); an open connection to another path
-    // is closed first. False with the engine's text.
+    // The console's connection on a database path ("file" or "host:file"); a connection to
+    // another path is closed first. False with the engine's text.
     bool connectTo(const QString &databaseName, QString *error);
-    bool connected() const { return IBDatabase1.isOpen(); }
-    // Closes the competition list and the connection.
+    bool connected() const;
+    // The console's repository on that connection.
+    PrfRepository &repository();
+    // Closes the competition list; the connection stays the console's.
     void disconnectAll();
 
     // Fills the competition list ("select DISTINCT PRNUM, ABTEILUNG from PRF"); on failure the
@@ -37,5 +37,5 @@ public:
     bool competitionAt(int row, int *prnum, int *abteilung) const;
 
 private:
-    ConsoleBase *m_console;
+    ConsoleContext *m_console;
 };

@@ -6,7 +6,7 @@
 #include "common/KeyPreview.h"
 #include "common/NumberText.h"
 #include "common/PrfRepository.h"
-#include "console/core/ConsoleBase.h"
+#include "console/core/ConsoleContext.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -31,7 +31,7 @@ QString valueText(const QVariant &v) {
 
 } // namespace
 
-TfrmTeilnehmer_einfugen::TfrmTeilnehmer_einfugen(ConsoleBase *console)
+TfrmTeilnehmer_einfugen::TfrmTeilnehmer_einfugen(ConsoleContext *console)
     : QDialog(console->mainWindow()), m_console(console) {
     setObjectName(QStringLiteral("frmTeilnehmer_einfugen"));
     setWindowTitle(QStringLiteral("Teilnehmer einfugen oder bearbeiten"));
@@ -254,7 +254,7 @@ bool TfrmTeilnehmer_einfugen::btnDatenspeichernClick() {
 }
 
 void TfrmTeilnehmer_einfugen::btnUpdateClick() {
-    m_console->listeAktualisieren();
+    m_console->requests().listeAktualisieren();
 }
 
 void TfrmTeilnehmer_einfugen::Button1Click() {
@@ -262,11 +262,11 @@ void TfrmTeilnehmer_einfugen::Button1Click() {
 }
 
 void TfrmTeilnehmer_einfugen::Button2Click() {
-    m_console->zeitnahmeAktivieren(false, false);
+    m_console->requests().zeitnahmeAktivieren(false, false);
 }
 
 void TfrmTeilnehmer_einfugen::Button3Click() {
-    m_console->zeitnahmeAktivieren(true, false);
+    m_console->requests().zeitnahmeAktivieren(true, false);
 }
 
 bool TfrmTeilnehmer_einfugen::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class ConsoleBase;
+class ConsoleContext;
 class QLineEdit;
 class QPushButton;
 
@@ -12,7 +12,7 @@ class QPushButton;
 class TfrmTeilnehmer_einfugen : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmTeilnehmer_einfugen(ConsoleBase *console);
+    explicit TfrmTeilnehmer_einfugen(ConsoleContext *console);
     ~TfrmTeilnehmer_einfugen() override;
 
     QLineEdit *edtPrf, *edtAbt, *edtStartNr, *edtKopfNr, *edtPferd, *edtReiter, *edtVerein, *edtTeam;
@@ -44,5 +44,5 @@ private:
     bool verbindung();
     void fehler(const QString &text);
 
-    ConsoleBase *m_console;
+    ConsoleContext *m_console;
 };

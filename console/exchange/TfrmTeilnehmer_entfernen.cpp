@@ -5,7 +5,7 @@
 #include "common/Dialogs.h"
 #include "common/NumberText.h"
 #include "common/PrfRepository.h"
-#include "console/core/ConsoleBase.h"
+#include "console/core/ConsoleContext.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmTeilnehmer_entfernen::TfrmTeilnehmer_entfernen(ConsoleBase *console)
+TfrmTeilnehmer_entfernen::TfrmTeilnehmer_entfernen(ConsoleContext *console)
     : QDialog(console->mainWindow()), m_console(console) {
     setObjectName(QStringLiteral("frmTeilnehmer_entfernen"));
     setWindowTitle(QStringLiteral("Teilnehmer entfernen"));
@@ -67,7 +67,7 @@ bool TfrmTeilnehmer_entfernen::btnEntfernenClick() {
         return false;
     }
     close();
-    m_console->listeAktualisieren();
+    m_console->requests().listeAktualisieren();
     return true;
 }
 

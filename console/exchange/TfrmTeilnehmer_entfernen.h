@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class ConsoleBase;
+class ConsoleContext;
 class QLineEdit;
 class QPushButton;
 
@@ -10,7 +10,7 @@ class QPushButton;
 class TfrmTeilnehmer_entfernen : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmTeilnehmer_entfernen(ConsoleBase *console);
+    explicit TfrmTeilnehmer_entfernen(ConsoleContext *console);
 
     QLineEdit *edtKopfNr;
     QPushButton *btnEntfernen, *btnAbbrechen;
@@ -24,5 +24,5 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    ConsoleBase *m_console;
+    ConsoleContext *m_console;
 };

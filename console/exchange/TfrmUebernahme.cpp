@@ -6,7 +6,7 @@
 #include "common/Dialogs.h"
 #include "common/IniFile.h"
 #include "common/PrfRepository.h"
-#include "console/core/ConsoleBase.h"
+#include "console/core/ConsoleContext.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -47,7 +47,7 @@ QString withCodePageHint(const QString &error, dbfcodepage::CodePage codePage) {
 
 } // namespace
 
-TfrmUebernahme::TfrmUebernahme(ConsoleBase *console, TdmImport *dm)
+TfrmUebernahme::TfrmUebernahme(ConsoleContext *console, TdmImport *dm)
     : QDialog(console->mainWindow()), m_console(console), m_dm(dm) {
     setObjectName(QStringLiteral("frmUebernahme"));
     setWindowTitle(QStringLiteral("Import aus Toris u. Auswahl d. Prüfung"));
@@ -260,7 +260,7 @@ bool TfrmUebernahme::btnImportClick() {
     dialogs::information(this, QStringLiteral("Information!!"),
                          competitionWords(n, a) + QStringLiteral(" übernommen!"));
 
-    if (m_dm->connectTo(edtDatenbank->text(), nullptr))
+    if (m_dm->connectTo(m_console->competition().databaseName(), nullptr))
         m_dm->openList();
     setCompetition(0, 0);
     dialogs::information(this, QStringLiteral("Information!!"),
@@ -275,14 +275,13 @@ bool TfrmUebernahme::importieren(const QList<toris::StarterRecord> &starters, in
     QList<QVariantMap> rows;
     for (const toris::StarterRecord &starter : starters)
         rows.append(toris::insertParameters(starter));
-    return PrfRepository(m_dm->IBDatabase1)
-        .replaceCompetition(
-            n, a, rows,
-            [](const QVariantMap &row) {
-                return QStringLiteral("Starter mit Kopf-Nr. %1")
-                    .arg(row.value(QStringLiteral("KOPFNR")).toString());
-            },
-            error);
+    return m_dm->repository().replaceCompetition(
+        n, a, rows,
+        [](const QVariantMap &row) {
+            return QStringLiteral("Starter mit Kopf-Nr. %1")
+                .arg(row.value(QStringLiteral("KOPFNR")).toString());
+        },
+        error);
 }
 
 bool TfrmUebernahme::btnExportClick() {
@@ -302,10 +301,10 @@ bool TfrmUebernahme::btnExportClick() {
 }
 
 bool TfrmUebernahme::exportieren(int n, int a, QString *error) {
-    if (!m_dm->connectTo(edtDatenbank->text(), error))
+    if (!m_dm->connectTo(m_console->competition().databaseName(), error))
         return false;
     QList<QVariantMap> rows;
-    if (!PrfRepository(m_dm->IBDatabase1).exportRows(n, a, &rows, error))
+    if (!m_dm->repository().exportRows(n, a, &rows, error))
         return false;
     QList<toris::ResultRow> results;
     for (const QVariantMap &row : std::as_const(rows))
@@ -321,9 +320,9 @@ bool TfrmUebernahme::btnLoeschePrfClick() {
                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok)
         return false;
     QString error;
-    bool ok = m_dm->connectTo(edtDatenbank->text(), &error);
+    bool ok = m_dm->connectTo(m_console->competition().databaseName(), &error);
     if (ok)
-        ok = PrfRepository(m_dm->IBDatabase1).deleteCompetition(n, a, &error);
+        ok = m_dm->repository().deleteCompetition(n, a, &error);
     if (!ok) {
         m_dm->disconnectAll();
         fehler(competitionWords(n, a) + QStringLiteral(" wurde nicht gelöscht. ") + error);
@@ -348,9 +347,9 @@ bool TfrmUebernahme::btnLoeschenClick() {
             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok)
         return false;
     QString error;
-    bool ok = m_dm->connectTo(edtDatenbank->text(), &error);
+    bool ok = m_dm->connectTo(m_console->competition().databaseName(), &error);
     if (ok)
-        ok = PrfRepository(m_dm->IBDatabase1).deleteAll(&error);
+        ok = m_dm->repository().deleteAll(&error);
     if (!ok) {
         m_dm->disconnectAll();
         fehler(QStringLiteral("Die Prüfungen wurden nicht gelöscht. ") + error);
@@ -435,13 +434,12 @@ void TfrmUebernahme::FormClose() {
     // two rows.
     bool ok = m_dm->connectTo(m_console->competition().databaseName(), &error);
     if (ok)
-        ok = PrfRepository(m_dm->IBDatabase1)
-                 .setDisplayedCompetition(prfNr(), abtNr(), chkMannschaft->isChecked(), &error);
+        ok = m_dm->repository().setDisplayedCompetition(prfNr(), abtNr(), chkMannschaft->isChecked(), &error);
     if (!ok)
         fehler(QStringLiteral("Die gewählte Prüfung konnte nicht für die Anzeige gespeichert werden. ") +
                error);
     m_dm->disconnectAll();
 
-    m_console->wertungWaehlen(ranking::JudgingMode::NoStore);
-    m_console->listeAktualisieren();
+    m_console->requests().wertungWaehlen(ranking::JudgingMode::NoStore);
+    m_console->requests().listeAktualisieren();
 }

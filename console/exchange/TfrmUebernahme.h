@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class ConsoleBase;
+class ConsoleContext;
 class TdmImport;
 class QCheckBox;
 class QLabel;
@@ -22,7 +22,7 @@ struct StarterRecord;
 class TfrmUebernahme : public QDialog {
     Q_OBJECT
 public:
-    TfrmUebernahme(ConsoleBase *console, TdmImport *dm);
+    TfrmUebernahme(ConsoleContext *console, TdmImport *dm);
 
     // The current competition; 0 and 0 mean none is chosen.
     int prfNr() const;
@@ -81,6 +81,6 @@ private:
     bool exportieren(int n, int a, QString *error);
     void fehler(const QString &text);
 
-    ConsoleBase *m_console;
+    ConsoleContext *m_console;
     TdmImport *m_dm;
 };

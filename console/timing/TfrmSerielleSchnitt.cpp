@@ -1,7 +1,7 @@
 #include "TfrmSerielleSchnitt.h"
 
 #include "common/IniFile.h"
-#include "console/core/ConsoleBase.h"
+#include "console/core/ConsoleContext.h"
 #include "console/line/Line.h"
 
 #include <QButtonGroup>
@@ -53,7 +53,7 @@ int itemForChoice(const Choice &choice, const QStringList &found) {
 
 } // namespace serialports
 
-TfrmSerielleSchnitt::TfrmSerielleSchnitt(ConsoleBase *console, Line *zeitLeitung, Line *tafelLeitung,
+TfrmSerielleSchnitt::TfrmSerielleSchnitt(ConsoleContext *console, Line *zeitLeitung, Line *tafelLeitung,
                                          const QStringList &found)
     : QDialog(console->mainWindow()), m_console(console), m_zeitLeitung(zeitLeitung),
       m_tafelLeitung(tafelLeitung), m_found(found) {

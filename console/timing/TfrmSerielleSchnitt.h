@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QStringList>
 
-class ConsoleBase;
+class ConsoleContext;
 class QButtonGroup;
 class QComboBox;
 class QPushButton;
@@ -43,7 +43,7 @@ class TfrmSerielleSchnitt : public QDialog {
 public:
     // zeitLeitung, tafelLeitung: the timing line and the scoreboard line it opens and closes.
     // found: the devices to offer besides COM 1 to 9; by default those QSerialPortInfo finds.
-    TfrmSerielleSchnitt(ConsoleBase *console, Line *zeitLeitung, Line *tafelLeitung,
+    TfrmSerielleSchnitt(ConsoleContext *console, Line *zeitLeitung, Line *tafelLeitung,
                         const QStringList &found = foundDevices());
 
     QComboBox *cbSchnittstelle;
@@ -81,7 +81,7 @@ private:
     serialports::Choice scoreboardChoice() const;
     bool openLine(Line *line, const SerialLineSettings &settings, const QString &what);
 
-    ConsoleBase *m_console;
+    ConsoleContext *m_console;
     Line *m_zeitLeitung, *m_tafelLeitung;
     QStringList m_found;
     QString m_timingDevice, m_scoreboardDevice; // "Geraet" as read or last written

@@ -4,7 +4,7 @@
 #include "common/Clock.h"
 #include "common/Dialogs.h"
 #include "common/NumberText.h"
-#include "console/core/ConsoleBase.h"
+#include "console/core/ConsoleContext.h"
 #include "console/core/ModeTable.h"
 
 #include <QApplication>
@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmUhrEinstellungen::TfrmUhrEinstellungen(ConsoleBase *console)
+TfrmUhrEinstellungen::TfrmUhrEinstellungen(ConsoleContext *console)
     : QDialog(console->mainWindow()), m_console(console) {
     setObjectName(QStringLiteral("frmUhrEinstellungen"));
     setWindowTitle(QStringLiteral("Einstellungen"));
@@ -147,5 +147,5 @@ void TfrmUhrEinstellungen::Button1Click() {
     FormCreate();
     // A shown time is evaluated under the new settings; the timing window comes to the front.
     m_console->round().einstellungenUebernommen();
-    m_console->zeitnahmeZeigen();
+    m_console->requests().zeitnahmeZeigen();
 }

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class ConsoleBase;
+class ConsoleContext;
 struct ModeSettings;
 struct TimingSettings;
 class QCheckBox;
@@ -14,7 +14,7 @@ class QPushButton;
 class TfrmUhrEinstellungen : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmUhrEinstellungen(ConsoleBase *console);
+    explicit TfrmUhrEinstellungen(ConsoleContext *console);
 
     QLineEdit *edtErlaubteZeit, *edtStrafPunkte, *edtProZeit;
     QLineEdit *edtFehler, *edtVerweigern, *edtCountdown;
@@ -33,5 +33,5 @@ public:
 private:
     // The fields read as typed go into the settings at every change.
     void eingabeUebernehmen();
-    ConsoleBase *m_console;
+    ConsoleContext *m_console;
 };

@@ -5,7 +5,7 @@
 #include "common/KeyPreview.h"
 #include "common/NumberText.h"
 #include "common/Win1252.h"
-#include "console/core/ConsoleBase.h"
+#include "console/core/ConsoleContext.h"
 #include "console/core/Round.h"
 #include "console/core/TimingMath.h"
 #include "console/jingles/Musik.h"
@@ -36,7 +36,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TfrmZeitmessung::TfrmZeitmessung(ConsoleBase *console) : m_console(console) {
+TfrmZeitmessung::TfrmZeitmessung(ConsoleContext *console) : m_console(console) {
     setObjectName(QStringLiteral("frmZeitmessung"));
     setWindowTitle(QStringLiteral("Zeitmessung"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -192,7 +192,8 @@ TfrmZeitmessung::TfrmZeitmessung(ConsoleBase *console) : m_console(console) {
     connect(Punkterechner1, &QAction::triggered, this, &TfrmZeitmessung::Punkterechner1Click);
     connect(EZ1, &QAction::triggered, this, &TfrmZeitmessung::EZ1Click);
     connect(insNetzsenden1, &QAction::triggered, this, &TfrmZeitmessung::insNetzsenden1Click);
-    connect(Tastaturbelegung1, &QAction::triggered, this, [this] { m_console->tastaturbelegungZeigen(); });
+    connect(Tastaturbelegung1, &QAction::triggered, this,
+            [this] { m_console->requests().tastaturbelegungZeigen(); });
 
     auto *central = new QWidget(this);
     auto *grid = new QGridLayout(central);
@@ -279,17 +280,11 @@ TfrmZeitmessung::TfrmZeitmessung(ConsoleBase *console) : m_console(console) {
     connect(sbtnStop, &QToolButton::clicked, this, &TfrmZeitmessung::sbtnStopClick);
     connect(Timer1, &QTimer::timeout, this, &TfrmZeitmessung::Timer1Timer);
     connect(TimerCountdown, &QTimer::timeout, this, &TfrmZeitmessung::TimerCountdownTimer);
-    connect(dbedtKopf_nr, &QLineEdit::textChanged, this, &TfrmZeitmessung::dbedtKopf_nrChange);
-    connect(edtFehler, &QLineEdit::textChanged, this, &TfrmZeitmessung::edtFehlerChange);
-    connect(edtZeit, &QLineEdit::textChanged, this, &TfrmZeitmessung::edtZeitChange);
-    connect(edtRang, &QLineEdit::textChanged, this, &TfrmZeitmessung::edtRangChange);
-    connect(labZeitfehler, &QLineEdit::textChanged, this, &TfrmZeitmessung::labZeitfehlerChange);
-    connect(labStrafsec, &QLineEdit::textChanged, this, &TfrmZeitmessung::labStrafsecChange);
 
     // The window follows the console's domain.
     connect(&m_console->starter(), &CurrentStarter::changed, this, &TfrmZeitmessung::starterAnzeigen);
     connect(&m_console->competition(), &Competition::wertungChanged, this, &TfrmZeitmessung::wertungAnzeigen);
-    connect(m_console, &ConsoleBase::timingSettingsChanged, this, &TfrmZeitmessung::einstellungenAnzeigen);
+    connect(m_console, &ConsoleContext::timingSettingsChanged, this, &TfrmZeitmessung::einstellungenAnzeigen);
     rundeVerbinden();
 
     // Key preview: every key reaches FormKeyDown before the control that has the focus.
@@ -342,7 +337,7 @@ bool TfrmZeitmessung::istWertung(ranking::JudgingMode mode) const {
 
 QString TfrmZeitmessung::farbe(const QWidget *control) {
     if (auto *w = qobject_cast<const TfrmZeitmessung *>(control->window()); w && control == w->edtZeit)
-        return w->round().zeitFarbe();
+        return w->zeitFarbe();
     const QColor c = control->palette().color(qobject_cast<const QPushButton *>(control) ? QPalette::Button
                                                                                          : QPalette::Window);
     for (const char *name : {"blue", "green", "red"})
@@ -352,7 +347,17 @@ QString TfrmZeitmessung::farbe(const QWidget *control) {
 }
 
 QString TfrmZeitmessung::zeitFarbe() const {
-    return m_console->round().zeitFarbe();
+    switch (m_console->round().zeitFarbe()) {
+    case ZeitFarbe::Fenster:
+        return QStringLiteral("window");
+    case ZeitFarbe::Schwarz:
+        return QStringLiteral("black");
+    case ZeitFarbe::Rot:
+        return QStringLiteral("red");
+    case ZeitFarbe::Grau:
+        return QStringLiteral("grey");
+    }
+    return {};
 }
 
 void TfrmZeitmessung::setFarbe(QWidget *control, const QString &colour) {
@@ -364,9 +369,9 @@ void TfrmZeitmessung::setFarbe(QWidget *control, const QString &colour) {
     control->setPalette(pal);
 }
 
-void TfrmZeitmessung::setZeitFarbe(const QString &colour) {
+void TfrmZeitmessung::setZeitFarbe() {
     QPalette pal = edtZeit->palette();
-    const QColor c = colourOf(colour);
+    const QColor c = colourOf(zeitFarbe());
     pal.setColor(QPalette::Text, c.isValid() ? c : QApplication::palette(edtZeit).color(QPalette::Text));
     edtZeit->setPalette(pal);
 }
@@ -695,15 +700,15 @@ void TfrmZeitmessung::starterAnzeigen() {
 }
 
 void TfrmZeitmessung::EZ1Click() {
-    m_console->zeitEinstellungenBearbeiten();
+    m_console->requests().zeitEinstellungenBearbeiten();
 }
 
 void TfrmZeitmessung::Punkterechner1Click() {
-    m_console->punkterechnerZeigen();
+    m_console->requests().punkterechnerZeigen();
 }
 
 void TfrmZeitmessung::btnSucheClick() {
-    m_console->sucheZeigen();
+    m_console->requests().sucheZeigen();
 }
 
 void TfrmZeitmessung::edtFehlerExit() {
@@ -716,36 +721,8 @@ void TfrmZeitmessung::edtZeitExit() {
     round().zeitFeld(edtZeit->text());
 }
 
-// The outputs (network, scoreboards) follow the displayed values through the console's hub;
-// every write of a text is announced, a repeated text too, as the boards repeat what they get.
-void TfrmZeitmessung::ausgeben(OutputField feld, const QString &text) {
-    OutputChange change;
-    change.field = feld;
-    change.text = text;
-    change.zustand = round().zustand();
-    change.timeRed = round().zeitFarbe() == QLatin1String("red");
-    m_console->hub().announce(change);
-}
-
-void TfrmZeitmessung::dbedtKopf_nrChange() {
-    m_console->hub().announceStarter({dbedtKopf_nr->text(), dbedtPferd->text(), dbedtReiter->text(),
-                                      dbedtVerein->text(), dbedtNation->text()});
-}
-void TfrmZeitmessung::edtFehlerChange() {
-    ausgeben(OutputField::Faults, edtFehler->text());
-}
-void TfrmZeitmessung::edtZeitChange() {
-    ausgeben(OutputField::Time, edtZeit->text());
-}
-void TfrmZeitmessung::edtRangChange() {
-    ausgeben(OutputField::Rank, edtRang->text());
-}
-void TfrmZeitmessung::labZeitfehlerChange() {
-    ausgeben(OutputField::TimeFaults, labZeitfehler->text());
-}
-void TfrmZeitmessung::labStrafsecChange() {
-    ausgeben(OutputField::PenaltySeconds, labStrafsec->text());
-}
+// The outputs (network, scoreboards) follow the round and the current starter through the
+// console's hub; the switch of the network is the window's.
 void TfrmZeitmessung::insNetzsenden1Click() {
     if (insNetzsenden1->isChecked())
         m_console->hub().announceNetworkSwitchedOn();
@@ -846,7 +823,7 @@ bool TfrmZeitmessung::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
             btnPulsStopClick();
         return true;
     case Qt::Key_Insert:
-        m_console->teilnehmerEinfuegen();
+        m_console->requests().teilnehmerEinfuegen();
         return false;
     case Qt::Key_B:
     case Qt::Key_C:
@@ -878,7 +855,7 @@ bool TfrmZeitmessung::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         strafsekundenAendern(2);
         return false;
     case Qt::Key_F5:
-        m_console->listeAktualisieren();
+        m_console->requests().listeAktualisieren();
         return false;
     case Qt::Key_F7:
         ergebnisLoeschen();

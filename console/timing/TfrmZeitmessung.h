@@ -7,7 +7,7 @@
 #include <QMainWindow>
 #include <QString>
 
-class ConsoleBase;
+class ConsoleContext;
 class Round;
 class QAction;
 class QComboBox;
@@ -26,7 +26,7 @@ class QMenu;
 class TfrmZeitmessung : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfrmZeitmessung(ConsoleBase *console);
+    explicit TfrmZeitmessung(ConsoleContext *console);
     ~TfrmZeitmessung() override;
 
     // ---- controls --------------------------------------------------------------------------
@@ -80,7 +80,7 @@ public:
     QAction *EZ1, *Alge1Fehler1, *Alge1KopfNrFehler1, *Alge2Zeit1, *Alge3KopfNrRang1, *ScoreboardPraeniteo1,
         *ScoreboardKestrada1, *Punkterechner1, *Tastaturbelegung1, *GAZ4loeschen1;
 
-    ConsoleBase *console() const { return m_console; }
+    ConsoleContext *console() const { return m_console; }
     // The round this window shows.
     Round &round() const;
 
@@ -147,13 +147,7 @@ public:
     void EZ1Click();
     void Punkterechner1Click();
 
-    // Change handlers of the displayed fields; the network and scoreboard outputs hang here.
-    void dbedtKopf_nrChange();
-    void edtFehlerChange();
-    void edtZeitChange();
-    void edtRangChange();
-    void labZeitfehlerChange();
-    void labStrafsecChange();
+    // "Netz senden(UDP)": switched on, the network hears of it.
     void insNetzsenden1Click();
 
     // Colour of a button or panel: "face", "blue", "green" or "red"; and of the time's font:
@@ -168,9 +162,6 @@ public:
     // The state of a serial line (empty when it is well) and a passing status text.
     void leitungsStatus(bool tafel, const QString &text);
     void meldung(const QString &text);
-
-    // Announces a displayed value on the console's output hub.
-    void ausgeben(OutputField feld, const QString &text);
 
     // ---- timing device input ---------------------------------------------------------------
     // (the serial line handlers and their state live in TfrmZeitmessungEingang.cpp)
@@ -246,7 +237,7 @@ protected:
 private:
     void installTastenvorschau();
     void setFarbe(QWidget *control, const QString &colour);
-    void setZeitFarbe(const QString &colour);
+    void setZeitFarbe();
     void protokollieren(QTableWidget *list, const QString &name, const QString &marker, qint64 ticks);
     bool istWertung(ranking::JudgingMode mode) const;
     void listeZeigen(QTableWidget *list, bool starts);
@@ -256,7 +247,7 @@ private:
     void gestartetZeigen();
     void zurueckgesetztZeigen();
 
-    ConsoleBase *m_console;
+    ConsoleContext *m_console;
     QObject *m_feldbeobachter = nullptr;
     bool m_platziert = false;
 };

@@ -6,7 +6,7 @@
 #include "TfrmSerielleSchnitt.h"
 #include "TfrmZeitmessung.h"
 #include "common/Clock.h"
-#include "console/core/ConsoleBase.h"
+#include "console/core/ConsoleContext.h"
 #include "console/core/Round.h"
 #include "console/line/SerialLine.h"
 

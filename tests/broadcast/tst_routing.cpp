@@ -221,7 +221,12 @@ void TestRouting::timeRules_data() {
         << "" << QStringList{"5.2|1|red", "5.3|1|red"}
         << QStringList{"net 7:5.2", "net 11:clRed", "net 17:5.00", "net 7:5.3", "net 11:clRed"};
     QTest::newRow("empty time goes to the network only")
-        << "KPA" << QStringList{"|0"} << QStringList{"net 7:"};
+        << "KPA" << QStringList{"0.00|0", "|0"} << QStringList{"net 7:0.00", "net 7:"};
+    // A value's outputs run when its text changes: the refresh that writes the same tenth again,
+    // or a reset onto a time already standing at 0.00, sends nothing.
+    QTest::newRow("the same text again sends nothing")
+        << "KPA" << QStringList{"4.1|1", "4.1|1", "4.2|1", "4.2|3"}
+        << QStringList{"K time 4.00", "net 7:4.1", "net 17:4.00", "net 7:4.2"};
     QTest::newRow("a text that is no number counts as 0")
         << "K" << QStringList{"5.0|1", " ele.|1"} << QStringList{"K time 5.00", "net 7:5.0",   "net 17:5.00",
                                                                  "K time 0.00", "net 7: ele.", "net 17:0.00"};
@@ -264,6 +269,7 @@ void TestRouting::emptiedRankRepeatsStarterOnKestrada() {
 
     // Without the Kestrada rank box an emptied rank is just an empty rank.
     r.kestrada.rank = false;
+    r.hub.announce(OutputChange{OutputField::Rank, "5", ImZiel, false});
     r.log.clear();
     r.hub.announce(OutputChange{OutputField::Rank, "", Bereit, false});
     QCOMPARE(r.log, QStringList{"net 8:"});
@@ -348,7 +354,7 @@ void TestRouting::wholeRideOnRealWires() {
     value(OutputField::Time, "73.0", Laeuft, true);
     value(OutputField::Time, "73.05", ImZiel);
     value(OutputField::TimeFaults, "1", ImZiel);
-    value(OutputField::PenaltySeconds, "0", ImZiel);
+    value(OutputField::PenaltySeconds, "2", ImZiel);
     value(OutputField::Rank, "3", ImZiel);
     value(OutputField::Rank, "", Bereit);
 
@@ -381,7 +387,7 @@ void TestRouting::wholeRideOnRealWires() {
              << lineEntry(kestrada::textFrame(3, "73.05 sec")) << lineEntry("A73.05\r")
              << lineEntry("A73.05\r") << netEntry("7:73.05") << netEntry("17:73.05")
              << lineEntry(alge::wert('C', "7305")) << lineEntry(alge::wert('C', "7305"));
-    expected << netEntry("9:1") << netEntry("10:0");
+    expected << netEntry("9:1") << netEntry("10:2");
     expected << lineEntry("B3-4\r") << netEntry("8:3") << lineEntry(alge::kopfNrRang('C', "12", "3"))
              << lineEntry(alge::kopfNrRang('C', "12", "3")) << lineEntry(kestrada::textFrame(1, "3R. "));
     // The rank emptied for the next ride: the Kestrada board gets the whole starter again.

@@ -393,13 +393,11 @@ void TestModes::revertAfterScrollInJumpOff() {
     TfrmStart *s = f.start();
     QVERIFY(s->wertungWaehlen(JudgingMode::JumpOff));
     QVERIFY(f.select(a));
-    // What the timing window does at a finish: keep the old texts, write the provisional result.
-    Vorlaeufig *timing = &f.console->vorlaeufig();
-    timing->vorlaeufigID = a;
-    timing->altFehler = "8";
-    timing->altZeit = "41.5";
-    timing->altAusgrund = "2";
-    timing->altErgebnis = "555";
+    // What the round does at a finish: keep the row's texts as the entry shows them, then write
+    // the provisional result.
+    ResultStore &store = f.console->store();
+    f.console->entry().setTexts({"8", "41.5", "2", "555", {}, {}, {}});
+    store.vorlaeufigMerken(a);
     QVERIFY(f.database.exec("update PRF set FEHLER1STECHEN = 0, ZEIT1STECHEN = 38.2, STECHEN = NULL, "
                             "AUSGRUND = 7, ERGVISUMME = '111' where ID = :id",
                             {{"id", a}}));
@@ -412,10 +410,9 @@ void TestModes::revertAfterScrollInJumpOff() {
     QCOMPARE(row.value("AUSGRUND").toInt(), 7); // the round's status is not the jump-off's
     QCOMPARE(row.value("ERGVISUMME").toString().trimmed(), QStringLiteral("555"));
     // Without old texts the columns go back to NULL; a status "0" is no status.
-    timing->altFehler.clear();
-    timing->altZeit.clear();
-    timing->altAusgrund = "0";
-    timing->altErgebnis.clear();
+    store.vorlaeufigVergessen();
+    f.console->entry().setTexts({"", "", "0", "", {}, {}, {}});
+    store.vorlaeufigMerken(a);
     QTest::keyClick(s->DBGrid1, Qt::Key_Up);
     row = f.row(a);
     QVERIFY(row.value("FEHLER1STECHEN").isNull());
@@ -428,7 +425,7 @@ void TestModes::revertAfterScrollInJumpOff() {
     s->edtZeit->setText("39");
     s->edtAusgrund->setText("0");
     QVERIFY(s->btnSpeichernClick());
-    QCOMPARE(timing->vorlaeufigID, 0);
+    QCOMPARE(store.vorlaeufigID(), 0);
     QTest::keyClick(s->DBGrid1, Qt::Key_Down);
     QCOMPARE(f.row(a).value("ZEIT1STECHEN").toDouble(), 39.0);
 }
@@ -534,7 +531,7 @@ void TestModes::savedResultReachesTheRobot() {
     QVERIFY2(robot.open(QIODevice::ReadOnly), qPrintable(robot.fileName()));
     const QByteArray line = robot.readAll();
     QVERIFY2(line.contains("7") && line.contains("65.2") && line.endsWith("\r\n"), line.constData());
-    QVERIFY(f.console->roboToris->pending().isEmpty());
+    QVERIFY(f.console->robot().pending().isEmpty());
 }
 
 #include "tst_modes.moc"

@@ -245,7 +245,9 @@ void TestOrder::teamRanking() {
     QCOMPARE(m->IBQueryReiter->rowCount(), 2);
     QVERIFY(m->IBQueryReiter->item(0, 0)->text() == "1" || m->IBQueryReiter->item(0, 0)->text() == "2");
     m->close();
-    QVERIFY(!m->IBDatabase1.isOpen());
+    // The window reads on the console's connection; it opens none of its own.
+    QCOMPARE(QSqlDatabase::connectionNames().filter(QStringLiteral("parcoura")),
+             QStringList{QStringLiteral("parcoura-main")});
 }
 
 void TestOrder::teamRankingAfterCompetitionSwitch() {

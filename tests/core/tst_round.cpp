@@ -1,7 +1,9 @@
 #include "common/Clock.h"
-#include "console/core/ConsoleBase.h"
+#include "console/core/ConsoleContext.h"
 #include "console/core/Round.h"
 #include "console/ranking/ResultKey.h"
+#include "console/robot/RoboToris.h"
+#include "console/robot/RobotQueue.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QSignalSpy>
@@ -15,12 +17,18 @@ namespace {
 
 constexpr qint64 ms = 1'000'000;
 
-// The console as the round sees it, without a window: every request is recorded by name; the
-// save records the entry as it stood, the score-mark dialog records its preset and does not
-// answer (the test plays the dialog's answer).
-class RecordingConsole : public ConsoleBase {
+// The console as the round sees it, without a window: the round's calls to the windows are
+// recorded by name, every save that goes through records the entry as it stood, and the score-mark
+// dialog records its preset and does not answer (the test plays the dialog's answer).
+class RecordingConsole : public ConsoleContext, public RoundHost {
 public:
-    using ConsoleBase::ConsoleBase;
+    RecordingConsole(const QString &home, Clock &clock) : ConsoleContext(home, clock) {
+        round().setHost(this);
+        QObject::connect(&store(), &ResultStore::statuszeile, [this] {
+            anfragen << QStringLiteral("speichern");
+            gespeichert << entry().texts();
+        });
+    }
 
     QStringList anfragen;
     QList<ResultTexts> gespeichert;
@@ -30,11 +38,6 @@ public:
     bool wertnoteOffen = false;
     bool rechnerOffen = false;
 
-    bool speichern() override {
-        anfragen << QStringLiteral("speichern");
-        gespeichert << entry().texts();
-        return true;
-    }
     bool wertnoteEingeben(const QString *vorgabe) override {
         anfragen << QStringLiteral("wertnoteEingeben");
         vorgaben << (vorgabe ? std::optional<QString>(*vorgabe) : std::nullopt);
@@ -42,37 +45,22 @@ public:
     }
     bool wertnoteSichtbar() const override { return wertnoteOffen; }
     bool punkterechnerSichtbar() const override { return rechnerOffen; }
-    void roboTorisSchreiben() override { anfragen << QStringLiteral("roboTorisSchreiben"); }
     void mannschaftAktualisieren() override { anfragen << QStringLiteral("mannschaftAktualisieren"); }
-    void kestradaTextSenden(const QString &) override { anfragen << QStringLiteral("kestradaTextSenden"); }
-
-    bool wertungWaehlen(JudgingMode) override { return note("wertungWaehlen"), true; }
-    bool listeAktualisieren() override { return note("listeAktualisieren"), true; }
-    void sucheZeigen() override { note("sucheZeigen"); }
-    void teilnehmerEinfuegen() override { note("teilnehmerEinfuegen"); }
-    void teilnehmerEntfernen() override { note("teilnehmerEntfernen"); }
-    void pruefungWaehlen() override { note("pruefungWaehlen"); }
-    void exportieren() override { note("exportieren"); }
-    void zeitnahmeZeigen() override { note("zeitnahmeZeigen"); }
-    void zeitnahmeAktivieren(bool, bool) override { note("zeitnahmeAktivieren"); }
-    void zeitnahmeFokussieren() override { note("zeitnahmeFokussieren"); }
-    void zeitEinstellungenZeigen(const ModeSettings *) override { note("zeitEinstellungenZeigen"); }
-    void zeitEinstellungenBearbeiten() override { note("zeitEinstellungenBearbeiten"); }
-    void schnittstelleEinstellen() override { note("schnittstelleEinstellen"); }
-    void stechenEinstellen() override { note("stechenEinstellen"); }
-    void gridausehenZeigen() override { note("gridausehenZeigen"); }
-    void mannschaftZeigen() override { note("mannschaftZeigen"); }
-    void punkterechnerZeigen() override { note("punkterechnerZeigen"); }
-    void drucken(Liste) override { note("drucken"); }
-    void ledSteuerungZeigen() override { note("ledSteuerungZeigen"); }
-    void dressurZeigen() override { note("dressurZeigen"); }
-    void hilfeZeigen() override { note("hilfeZeigen"); }
-    void infoZeigen() override { note("infoZeigen"); }
-    void tastaturbelegungZeigen() override { note("tastaturbelegungZeigen"); }
-
-private:
-    void note(const char *name) { anfragen << QString::fromLatin1(name); }
 };
+
+QString farbeText(ZeitFarbe f) {
+    switch (f) {
+    case ZeitFarbe::Fenster:
+        return QStringLiteral("window");
+    case ZeitFarbe::Schwarz:
+        return QStringLiteral("black");
+    case ZeitFarbe::Rot:
+        return QStringLiteral("red");
+    case ZeitFarbe::Grau:
+        return QStringLiteral("grey");
+    }
+    return {};
+}
 
 // What a view of the round would show: the last value of each displayed field, and the events
 // it reacts to.
@@ -95,7 +83,7 @@ struct Anzeige {
         QObject::connect(&r, &Round::zeitAnzeige, [this](const QString &t) { zeit = t; });
         QObject::connect(&r, &Round::fehlerAnzeige, [this](const QString &t) { fehler = t; });
         QObject::connect(&r, &Round::zeitfehlerAnzeige, [this](const QString &t) { zeitfehler = t; });
-        QObject::connect(&r, &Round::zeitFarbeAnzeige, [this](const QString &t) { farbe = t; });
+        QObject::connect(&r, &Round::zeitFarbeAnzeige, [this](ZeitFarbe f) { farbe = farbeText(f); });
         QObject::connect(&r, &Round::rangAnzeige, [this](const QString &t) { raenge << t; });
         QObject::connect(&r, &Round::laufzeitAn, [this](bool an) { laufzeit << an; });
         QObject::connect(&r, &Round::countdownWecken, [this](int in) { wecken << in; });
@@ -157,13 +145,26 @@ struct DbRig : Rig {
     TestDatabase database;
     qint64 first = 0, second = 0;
 
-    ~DbRig() { console.repository().setDatabase(QSqlDatabase()); }
+    ~DbRig() { console.connection().close(); }
     explicit DbRig(JudgingMode mode) : Rig(mode) {
         first = database.addStarter(1, 0, 1, 7, QStringLiteral("Horse 1"), QStringLiteral("Rider 1"));
         second = database.addStarter(1, 0, 2, 8, QStringLiteral("Horse 2"), QStringLiteral("Rider 2"));
-        console.repository().setDatabase(database.connection());
-        console.starter().set(first, {{QStringLiteral("ID"), first}});
+        QString error;
+        if (!console.connection().open(database.path(), db::Login{}, &error))
+            qWarning() << error;
+        console.starter().set(first, {{QStringLiteral("ID"), first}, {QStringLiteral("KOPFNR"), 7}});
         settings(80);
+    }
+    // What the robot of the tournament software was handed: the lines still queued and the line
+    // of the file it has not taken yet.
+    QStringList robotLines() {
+        QStringList lines;
+        for (const RobotQueue::Entry &e : console.robot().pending())
+            lines << e.line;
+        QFile file(robot::resultFilePath(robot::resultFolder(console.ini()), 1, 0));
+        if (file.open(QIODevice::ReadOnly))
+            lines.prepend(QString::fromLatin1(file.readAll()).trimmed());
+        return lines;
     }
     QVariantMap row(qint64 id) {
         const auto rows = database.rows(
@@ -313,7 +314,7 @@ void TestRound::timedRound() {
     QCOMPARE(round.zeitText(), zeit);
     QCOMPARE(round.zeitfehler(), zeitfehler);
     QCOMPARE(round.fehlerText(), fehler);
-    QCOMPARE(round.zeitFarbe(), farbe);
+    QCOMPARE(farbeText(round.zeitFarbe()), farbe);
     // The view shows what the round holds.
     QCOMPARE(a.zeit, zeit);
     QCOMPARE(a.fehler, fehler);
@@ -361,7 +362,7 @@ void TestRound::idealTimeWindow() {
     QCOMPARE(round.zeitfehler(), 0.0f);
     round.zielnehmen(r.now(), false);
     QCOMPARE(round.zeitfehler(), zeitfehler);
-    QCOMPARE(round.zeitFarbe(), farbe);
+    QCOMPARE(farbeText(round.zeitFarbe()), farbe);
     QCOMPARE(round.fehlerText().toDouble(), double(zeitfehler));
     QCOMPARE(r.anzeige.impulse.last().marker, QStringLiteral("*"));
 }
@@ -442,7 +443,8 @@ void TestRound::countdownCountsOnTheClockAndStartsTheRound() {
 // ---- refusals and status words -----------------------------------------------------------------
 
 void TestRound::refusalsAskAtTheThird() {
-    Rig r;
+    // On a database, so that a save would go through and be seen.
+    DbRig r(JudgingMode::Round);
     Round &round = r.round();
     QSignalSpy angezeigt(&round, &Round::verweigerungAnzeige);
     round.starten(r.now(), Round::Quelle::Knopf);
@@ -745,7 +747,7 @@ void TestRound::finishWrittenWithoutWaiting() {
     QVERIFY(!row.value("ERGVISUMME").toString().trimmed().isEmpty());
     QCOMPARE(r.anzeige.raenge.contains(QStringLiteral("1")), !dialogOffen);
     QCOMPARE(r.anzeige.verarbeitet.size(), 1);
-    QCOMPARE(r.console.vorlaeufig().vorlaeufigID, r.first);
+    QCOMPARE(r.console.store().vorlaeufigID(), r.first);
     // A closing that comes later (the dialog of another path) writes nothing twice.
     r.database.exec(QStringLiteral("update PRF set ZEIT1UMLAUF = NULL where ID = :id"),
                     {{QStringLiteral("id"), r.first}});
@@ -795,7 +797,7 @@ void TestRound::secondPhase_data() {
 
 void TestRound::secondPhase() {
     QFETCH(bool, amerikanisch);
-    Rig r(JudgingMode::TwoPhases);
+    DbRig r(JudgingMode::TwoPhases);
     r.settings(50);
     r.secondPhaseSettings(15);
     Round &round = r.round();
@@ -818,7 +820,8 @@ void TestRound::secondPhase() {
     QCOMPARE(gestartet.size(), 1);
     QCOMPARE(r.console.entry().zeit(), QStringLiteral("40.00"));
     QCOMPARE(r.console.entry().fehler(), QStringLiteral("0.00"));
-    QCOMPARE(r.console.anfragen, QStringList{"roboTorisSchreiben"});
+    // The robot hears of the first phase as the second begins.
+    QCOMPARE(r.robotLines(), QStringList{"SP,0007,1,0,0.00,40.00,"});
     if (amerikanisch) {
         QCOMPARE(round.zustand(), Bereit);
         QVERIFY(!round.laufzeitAktiv());
@@ -841,7 +844,7 @@ void TestRound::secondPhase() {
     // 20 s against 15 s: 5 started seconds at 0.25.
     QCOMPARE(round.zeitText(), QStringLiteral("20.00"));
     QCOMPARE(round.zeitfehler(), 1.25f);
-    QCOMPARE(round.zeitFarbe(), QStringLiteral("red"));
+    QCOMPARE(farbeText(round.zeitFarbe()), QStringLiteral("red"));
     QCOMPARE(r.console.entry().zeit2(), QStringLiteral("20"));
     QCOMPARE(r.console.entry().fehler2(), QStringLiteral("1.25"));
     QCOMPARE(r.console.entry().zeit(), QStringLiteral("40.00"));
@@ -853,6 +856,13 @@ void TestRound::secondPhase() {
     QCOMPARE(r.console.gespeichert[0].zeit, QStringLiteral("40.00"));
     QCOMPARE(r.console.gespeichert[0].zeit2, QStringLiteral("20.00"));
     QCOMPARE(r.console.gespeichert[0].fehler2, QStringLiteral("1.25"));
+    const QVariantMap row =
+        r.database.rows(QStringLiteral("select * from PRF where ID = :id"), {{QStringLiteral("id"), r.first}})
+            .value(0);
+    QCOMPARE(row.value("ZEIT1UMLAUF").toDouble(), 40.0);
+    QCOMPARE(row.value("ZEIT1STECHEN").toDouble(), 20.0);
+    QCOMPARE(row.value("FEHLER1STECHEN").toDouble(), 1.25);
+    QCOMPARE(row.value("BOOL_START").toInt(), 0);
     QCOMPARE(round.phase(), 0);
     QCOMPARE(round.zustand(), Bereit);
 }

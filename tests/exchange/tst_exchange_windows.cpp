@@ -475,7 +475,7 @@ void TestExchangeWindows::deletions() {
     QCOMPARE(w->abtNr(), 0);
 
     // A database that cannot be reached says so.
-    w->edtDatenbank->setText(f.home.filePath("fehlt.fdb"));
+    f.console->competition().setDatabaseName(f.home.filePath("fehlt.fdb"));
     dialogs::clear();
     dialogs::queueAnswer(QMessageBox::Ok);
     QVERIFY(!w->btnLoeschePrfClick());
@@ -546,7 +546,9 @@ void TestExchangeWindows::importMenuChoosesCompetition() {
     QCOMPARE(f.w()->labPrfNr->text(), QStringLiteral("4"));
     QCOMPARE(d.rows("select PRUEFUNG, ABT from EINSTELLUNG").first()["PRUEFUNG"].toInt(), 4);
     QCOMPARE(f.start()->rowCount(), 2);
-    QVERIFY(!f.dm()->connected());
+    // The selection reads on the console's connection and opens none of its own.
+    QCOMPARE(QSqlDatabase::connectionNames().filter(QStringLiteral("parcoura")),
+             QStringList{QStringLiteral("parcoura-main")});
 
     // Activation on a database that cannot be opened leaves the grid empty, without a message.
     f.console->competition().setDatabaseName(f.home.filePath("fehlt.fdb"));

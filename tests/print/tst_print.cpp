@@ -76,7 +76,11 @@ private:
     bool pdfText(const QString &pdf, QString *text, QString *why);
     bool pdfWords(const QString &pdf, QMap<QString, QPointF> *words, QString *why);
     bool runPdfToText(const QStringList &arguments, QString *out, QString *why);
-    QSqlDatabase con() const { return m_db->connection(); }
+    PrfRepository &con() const {
+        m_repository.setDatabase(m_db->connection());
+        return m_repository;
+    }
+    mutable PrfRepository m_repository;
 
     QTemporaryDir m_home;
     std::unique_ptr<TestDatabase> m_db;
@@ -559,7 +563,8 @@ void TestPrint::exportsEscapeAndKeepNames() {
 void TestPrint::failuresAreShown() {
     // A connection that is gone: a German message and no preview.
     QSqlDatabase closed = QSqlDatabase::addDatabase("QIBASE", "print-closed");
-    QVERIFY(!druck::Startliste(closed, 7, 0, &m_mainWindow));
+    PrfRepository closedRepository(closed);
+    QVERIFY(!druck::Startliste(closedRepository, 7, 0, &m_mainWindow));
     QList<dialogs::Shown> shown = dialogs::shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().kind, QString("error"));

@@ -80,8 +80,8 @@ void TestBoardWindows::praeniteoBoxesSendTheShownValues() {
 
     // A later rank passes faults first: the two swap places.
     b.line.clearWrites();
-    b.hub.announce(OutputChange{OutputField::Rank, "3", ImZiel, false});
-    QCOMPARE(b.line.writes(), Writes{"B3-4\r"});
+    b.hub.announce(OutputChange{OutputField::Rank, "2", ImZiel, false});
+    QCOMPARE(b.line.writes(), Writes{"B2-4\r"});
     b.line.clearWrites();
 
     w.cbFehler->click();

@@ -146,7 +146,7 @@ struct Show {
                               .arg(file, win1252::decode(readFile(robot.filePath(file))));
                 QFile::remove(robot.filePath(file));
             }
-            if (!console->roboToris || console->roboToris->pending().isEmpty())
+            if (console->robot().pending().isEmpty())
                 return;
             QTest::qWait(RobotQueue::intervalMs + 100);
         }

@@ -276,9 +276,7 @@ void TestTiming::provisionalStoreAndRevert() {
     QCOMPARE(r.w()->dbedtReiter->text(), QStringLiteral("Rider 0"));
 
     r.round(63456);
-    QCOMPARE(r.console->vorlaeufig().vorlaeufigID, first);
-    QCOMPARE(r.console->vorlaeufig().altFehler, QStringLiteral("4"));
-    QCOMPARE(r.console->vorlaeufig().altErgebnis, QStringLiteral("555"));
+    QCOMPARE(r.console->store().vorlaeufigID(), first);
     QCOMPARE(r.start()->edtZeit->text(), QStringLiteral("63.45"));
     // A clear round: NULL faults, the time, no status, the mode's key; rank behind the 50 s.
     QVERIFY(dbValue(r, first, "FEHLER1UMLAUF").isNull());
@@ -317,7 +315,7 @@ void TestTiming::confirmStoresAndReadiesNextStarter() {
     QCOMPARE(dbValue(r, first, "FEHLER1UMLAUF").toDouble(), 4.5);
     QCOMPARE(dbValue(r, first, "ZEIT1UMLAUF").toDouble(), 61.01);
     QCOMPARE(dbValue(r, first, "BOOL_START").toInt(), 0);
-    QCOMPARE(r.console->vorlaeufig().vorlaeufigID, 0);
+    QCOMPARE(r.console->store().vorlaeufigID(), 0);
     QCOMPARE(r.w()->round().zustand(), Bereit);
     QCOMPARE(r.w()->edtZeit->text(), QStringLiteral("0.00"));
     QCOMPARE(r.w()->btnStartAktiv->text(), QStringLiteral("Aktivieren"));
@@ -332,7 +330,7 @@ void TestTiming::noStoreKeepsNoProvisionalRecord() {
     QVERIFY(r.select(r.ids[0]));
     r.round(42000);
     QCOMPARE(r.w()->edtZeit->text(), QStringLiteral("42.00"));
-    QCOMPARE(r.console->vorlaeufig().vorlaeufigID, 0);
+    QCOMPARE(r.console->store().vorlaeufigID(), 0);
     QVERIFY(dbValue(r, r.ids[0], "ZEIT1UMLAUF").isNull());
     QVERIFY(r.w()->edtRang->text().isEmpty());
 }

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "Competition.h"
+#include "CurrentStarter.h"
+#include "OutputHub.h"
+#include "ResultEntry.h"
+#include "ResultStore.h"
+#include "Round.h"
+#include "TimingSettings.h"
+#include "WindowRequests.h"
+#include "common/DatabaseConnection.h"
+#include "common/PrfRepository.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class Clock;
+class QWidget;
+class IniFile;
+class RobotQueue;
+
+// What every window of the console sees of it: the home folder, the INI file and the clock; the
+// domain objects (the competition, the current starter, the result being entered and its store,
+// the round, the timing settings, the output hub, the database connection and the robot's
+// queue); and the requests that cross from one window to another, which the console object that
+// owns the windows carries out (requests()). A window changes the domain or asks the console,
+// and every window redraws itself from the domain's signals; no window writes another's
+// controls.
+class ConsoleContext : public QObject {
+    Q_OBJECT
+public:
+    // homeDir holds parcoura.ini, log/, the grid layouts and the help files.
+    ConsoleContext(const QString &homeDir, Clock &clock);
+    ~ConsoleContext() override;
+    ConsoleContext(const ConsoleContext &) = delete;
+    ConsoleContext &operator=(const ConsoleContext &) = delete;
+
+    QString homeDir() const { return m_home; }
+    QString homeFile(const QString &relative) const;
+    IniFile &ini() { return *m_ini; }
+    Clock &clock() { return m_clock; }
+
+    Competition &competition() { return m_competition; }
+    CurrentStarter &starter() { return m_starter; }
+    ResultEntry &entry() { return m_entry; }
+    OutputHub &hub() { return m_hub; }
+    // The console's one connection to the competition database and its statements.
+    DatabaseConnection &connection() { return m_connection; }
+    PrfRepository &repository() { return m_connection.repository(); }
+    ResultStore &store() { return *m_store; }
+    // The round being timed.
+    Round &round() { return *m_round; }
+    // Results waiting for the tournament software's robot.
+    RobotQueue &robot() { return *m_robot; }
+
+    const TimingSettings &timingSettings() const { return m_timingSettings; }
+    // Settings taken over at OK: the windows that show them redraw.
+    void setTimingSettings(const TimingSettings &settings);
+    // A field read as typed changed; nothing is redrawn for it.
+    void setTimingSettingsAsTyped(const TimingSettings &settings) { m_timingSettings = settings; }
+
+    // The impulse log of the day; the main window names it when the list loads.
+    QString logFilePath() const { return m_logFilePath; }
+    void setLogFilePath(const QString &path) { m_logFilePath = path; }
+
+    // The main window, parent of the console's dialogs.
+    QWidget *mainWindow() const { return m_mainWindow; }
+
+    // The requests that cross windows; the console object answers them.
+    WindowRequests &requests() { return *m_requests; }
+
+signals:
+    void timingSettingsChanged();
+    // "Zeitspringen": the save turned the faults into seconds of the time; the timing window
+    // shows the converted time with no faults.
+    void zeitspringenUmgerechnet(const QString &zeit);
+    // The score-mark dialog took a mark over: in the winning round as the faults carried into
+    // it, else as the mark shown in place of the faults.
+    void wertnoteUebernommen(const QString &mark, bool siegerrunde);
+    // The score-mark dialog was left without a mark: the rank is not shown.
+    void wertnoteAbgebrochen();
+    // The score-mark dialog was closed, after either of the two above or without a word.
+    void wertnoteGeschlossen();
+
+protected:
+    void setMainWindow(QWidget *window) { m_mainWindow = window; }
+    void setRequests(WindowRequests *requests) { m_requests = requests; }
+
+private:
+    QString m_home;
+    Clock &m_clock;
+    std::unique_ptr<IniFile> m_ini;
+    Competition m_competition;
+    CurrentStarter m_starter;
+    ResultEntry m_entry;
+    OutputHub m_hub;
+    DatabaseConnection m_connection;
+    std::unique_ptr<RobotQueue> m_robot;
+    ResultStore *m_store = nullptr; // children of this object
+    Round *m_round = nullptr;
+    TimingSettings m_timingSettings;
+    QString m_logFilePath;
+    QWidget *m_mainWindow = nullptr;
+    WindowRequests *m_requests = nullptr;
+};
