@@ -4,7 +4,8 @@
 
 #include <QSqlQuery>
 
-DatabaseConnection::DatabaseConnection(QString connectionName) : m_connectionName(std::move(connectionName)) {}
+DatabaseConnection::DatabaseConnection(QString connectionName)
+    : m_connectionName(std::move(connectionName)) {}
 
 DatabaseConnection::~DatabaseConnection() {
     close();

@@ -20,6 +20,9 @@
 #include "console/exchange/TfrmTeilnehmer_einfugen.h"
 #include "console/exchange/TfrmTeilnehmer_entfernen.h"
 #include "console/exchange/TfrmUebernahme.h"
+#include "console/input/ImpulseInput.h"
+#include "console/input/ImpulseLog.h"
+#include "console/line/SerialLine.h"
 #include "console/robot/RoboToris.h"
 #include "console/robot/RobotQueue.h"
 #include "console/scoreboards/AlgeBoards.h"
@@ -102,12 +105,21 @@ void Console::createWindows() {
     frmTeilnehmer_entfernen = new TfrmTeilnehmer_entfernen(this);
     // Creating the competition selection loads the configuration into the competition.
     frmUebernahme = new TfrmUebernahme(this, dmImport);
-    frmZeitmessung = new TfrmZeitmessung(this);
+    // The timing line and the scoreboard line, the impulse lists and the input that takes the
+    // timing line's impulses; the timing window shows them.
+    zeitLeitung = new SerialLine(clock(), this);
+    zeitLeitung->setObjectName(QStringLiteral("VaComm1"));
+    tafelLeitung = new SerialLine(clock(), this);
+    tafelLeitung->setObjectName(QStringLiteral("VaComm2"));
+    impulsLog = new ImpulseLog(*this);
+    eingang = new ImpulseInput(*this, *impulsLog);
+    eingang->setLine(zeitLeitung);
+    frmZeitmessung = new TfrmZeitmessung(this, eingang, impulsLog, zeitLeitung, tafelLeitung);
     frmWertnote_eingeben = new TfrmWertnote_eingeben(this);
     frmUhrEinstellungen = new TfrmUhrEinstellungen(this);
     frmUhrEinstellungen->FormCreate();
     // Opens the timing and scoreboard lines of the timing window.
-    frmSerielleSchnitt = new TfrmSerielleSchnitt(this, frmZeitmessung->VaComm1, frmZeitmessung->VaComm2);
+    frmSerielleSchnitt = new TfrmSerielleSchnitt(this, zeitLeitung, tafelLeitung);
     frmZeitmessung->schnittstelleVerbinden(frmSerielleSchnitt);
     // The outputs hang on the lines before the settings open them.
     ausgabenEinrichten();
@@ -174,7 +186,7 @@ void Console::ausgabenEinrichten() {
     algeTafeln = new AlgeBoards;
     frmTafelPraeniteo = new TfrmTafelPraeniteo(frmStart);
     frmScoreboardKestrada = new TfrmScoreboardKestrada(frmStart);
-    attachBoards(*ausgaben, frmZeitmessung->VaComm2, algeTafeln, frmTafelPraeniteo, frmScoreboardKestrada);
+    attachBoards(*ausgaben, tafelLeitung, algeTafeln, frmTafelPraeniteo, frmScoreboardKestrada);
     frmLedTafelSteuerung = new TfrmLedTafelSteuerung(udpSender, frmStart);
 
     TfrmZeitmessung *w = frmZeitmessung;
@@ -375,6 +387,11 @@ void Console::tastaturbelegungZeigen() {
 void Console::mannschaftAktualisieren() {
     if (frmMannschaft)
         frmMannschaft->FormActivate();
+}
+
+void Console::fragen(const QString &titel, const QString &text, std::function<void(bool ja)> antwort) {
+    dialogs::ask(frmZeitmessung, titel, text,
+                 [antwort](QMessageBox::StandardButton b) { antwort(b == QMessageBox::Yes); });
 }
 
 void Console::kestradaTextSenden(const QString &text) {

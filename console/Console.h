@@ -6,6 +6,9 @@
 
 class AlgeBoards;
 class DisplaySender;
+class ImpulseInput;
+class ImpulseLog;
+class Line;
 class OutputRouter;
 class PunkteRunde;
 class TdmImport;
@@ -66,6 +69,7 @@ public:
     void infoZeigen() override;
     void tastaturbelegungZeigen() override;
     void mannschaftAktualisieren() override;
+    void fragen(const QString &titel, const QString &text, std::function<void(bool ja)> antwort) override;
     void kestradaTextSenden(const QString &text) override;
 
     // The windows, in the order they are created. A window of a later stage of the console is
@@ -83,6 +87,12 @@ public:
     TfrmSerielleSchnitt *frmSerielleSchnitt = nullptr;
     TfrmPunkterechner *frmPunkterechner = nullptr;
     TfrmGridausehen *frmGridausehen = nullptr;
+    // The serial lines (their threads end with the console), the impulse lists and the timing
+    // input.
+    Line *zeitLeitung = nullptr;
+    Line *tafelLeitung = nullptr;
+    ImpulseLog *impulsLog = nullptr;
+    ImpulseInput *eingang = nullptr;
     // The outputs of the timing window: the display broadcast, the routing and the boards.
     DisplaySender *udpSender = nullptr;
     OutputRouter *ausgaben = nullptr;

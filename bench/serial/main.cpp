@@ -33,6 +33,7 @@
 #include <pthread.h>
 #include <pty.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -171,8 +172,17 @@ LineRun measureLine(int count, bool blockUserInterface) {
         blocker.start();
     }
     std::vector<qint64> written;
-    std::thread writer(
-        [&] { written = writeImpulses(pty.master, count, [&] { return line.eventsStamped(); }); });
+    std::thread writer([&] {
+        // A byte is taken when the line's reader has read it off the device: nothing is left
+        // to read on the terminal's side then, and the next byte comes in a read of its own.
+        quint64 taken = 0;
+        written = writeImpulses(pty.master, count, [&] {
+            int waiting = 0;
+            if (ioctl(pty.slave, FIONREAD, &waiting) == 0 && waiting == 0)
+                ++taken;
+            return taken;
+        });
+    });
     loop.exec();
     blocker.stop();
     writer.join();

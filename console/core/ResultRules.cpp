@@ -105,7 +105,8 @@ QString pruefen(const ResultTexts &t, bool zweiPhasen) {
     QList<std::pair<QString, QString>> felder = {{t.fehler, QStringLiteral("Fehler")},
                                                  {t.zeit, QStringLiteral("Zeit")}};
     if (zweiPhasen)
-        felder += {{t.fehler2, QStringLiteral("Fehler 2. Phase")}, {t.zeit2, QStringLiteral("Zeit 2. Phase")}};
+        felder +=
+            {{t.fehler2, QStringLiteral("Fehler 2. Phase")}, {t.zeit2, QStringLiteral("Zeit 2. Phase")}};
     for (const auto &[text, name] : felder) {
         if (text.isEmpty())
             continue;
@@ -139,8 +140,8 @@ QString statuszeile(const StarterTexte &starter, const ResultTexts &t, bool zwei
             return QString();
         }
     };
-    QString line = starter.kopfNr + u' ' + starter.pferd + starter.reiter + u' ' + t.fehler + QStringLiteral(" /") +
-                   t.zeit + u' ' + wort(numtext::toInt(t.ausgrund, 0), false);
+    QString line = starter.kopfNr + u' ' + starter.pferd + starter.reiter + u' ' + t.fehler +
+                   QStringLiteral(" /") + t.zeit + u' ' + wort(numtext::toInt(t.ausgrund, 0), false);
     if (zweiPhasen)
         line += u' ' + t.fehler2 + u'/' + t.zeit2 + u' ' + wort(numtext::toInt(t.ausgrund2, 0), true);
     return line;

@@ -28,7 +28,8 @@ ResultStore::Ausgang ResultStore::vorlaeufigSpeichern() {
     QString error;
     if (!schreiben(id, spalten, ergebnis::vorlaeufig(ergebnis::lesen(m_console.entry().texts())), &error)) {
         qCWarning(lcDb) << "provisional store failed:" << error;
-        return {Ausgang::Fehlgeschlagen, QStringLiteral("Das Ergebnis kann nicht gespeichert werden: ") + error};
+        return {Ausgang::Fehlgeschlagen,
+                QStringLiteral("Das Ergebnis kann nicht gespeichert werden: ") + error};
     }
     return {};
 }
@@ -65,10 +66,11 @@ ResultStore::Ausgang ResultStore::speichern() {
     const qint64 id = m_console.starter().id();
     const ergebnis::Eingabe eingabe = ergebnis::lesen(eintrag.texts());
     QString error;
-    if (!schreiben(id, ergebnis::spalten(pruefung.spalten(), zweiPhasen), ergebnis::bestaetigt(pruefung.wertung(), eingabe),
-                   &error)) {
+    if (!schreiben(id, ergebnis::spalten(pruefung.spalten(), zweiPhasen),
+                   ergebnis::bestaetigt(pruefung.wertung(), eingabe), &error)) {
         qCWarning(lcDb) << "store failed:" << error;
-        return {Ausgang::Fehlgeschlagen, QStringLiteral("Das Ergebnis kann nicht gespeichert werden: ") + error};
+        return {Ausgang::Fehlgeschlagen,
+                QStringLiteral("Das Ergebnis kann nicht gespeichert werden: ") + error};
     }
     // The robot hears of a result once it is in the database, never of one that was not
     // stored; what the record says is the entry as stored.
@@ -140,8 +142,8 @@ ResultStore::Ausgang ResultStore::zuruecknehmen() {
 
 void ResultStore::statusTaste(ergebnis::StatusTaste taste) {
     ResultEntry &eintrag = m_console.entry();
-    eintrag.setTexts(
-        ergebnis::nachStatusTaste(eintrag.texts(), taste, ranking::isJumpOff(m_console.competition().wertung())));
+    eintrag.setTexts(ergebnis::nachStatusTaste(eintrag.texts(), taste,
+                                               ranking::isJumpOff(m_console.competition().wertung())));
 }
 
 void ResultStore::zeileUebernehmen() {
@@ -165,8 +167,9 @@ void ResultStore::zeileUebernehmen() {
         const QVariant v = field.isEmpty() ? QVariant() : starter.value(field);
         return v.isNull() ? QStringLiteral("0") : QString::number(v.toInt());
     };
-    eintrag.setStarter({QString::number(starter.value(QStringLiteral("KOPFNR")).toInt()), text(QStringLiteral("PFNAM")),
-                        text(QStringLiteral("NAME")), text(QStringLiteral("VNAME")), text(QStringLiteral("TEAM"))});
+    eintrag.setStarter({QString::number(starter.value(QStringLiteral("KOPFNR")).toInt()),
+                        text(QStringLiteral("PFNAM")), text(QStringLiteral("NAME")),
+                        text(QStringLiteral("VNAME")), text(QStringLiteral("TEAM"))});
     ResultTexts t = eintrag.texts();
     t.fehler = text(spalten.fehler);
     t.zeit = text(spalten.zeit);

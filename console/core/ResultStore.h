@@ -79,7 +79,8 @@ signals:
 private:
     // Takes the current row's result into the entry, as the list transfers it.
     void zeileUebernehmen();
-    bool schreiben(qint64 id, const prf::ResultColumns &spalten, const prf::ResultValues &werte, QString *error);
+    bool schreiben(qint64 id, const prf::ResultColumns &spalten, const prf::ResultValues &werte,
+                   QString *error);
 
     ConsoleContext &m_console;
     qint64 m_vorlaeufigID = 0;

@@ -8,11 +8,14 @@
 #include "common/Logging.h"
 #include "common/NumberText.h"
 
+#include <cmath>
+
 using ranking::JudgingMode;
 
 Round::Round(ConsoleContext &console) : QObject(&console), m_console(console) {
     qRegisterMetaType<Round::CountdownKnopf>();
     qRegisterMetaType<ZeitFarbe>();
+    qRegisterMetaType<Fuehrung>();
     connect(&console, &ConsoleContext::wertnoteUebernommen, this, &Round::wertnoteUebernommen);
     connect(&console, &ConsoleContext::wertnoteAbgebrochen, this, &Round::wertnoteAbgebrochen);
     connect(&console, &ConsoleContext::wertnoteGeschlossen, this, &Round::wertnoteGeschlossen);
@@ -23,6 +26,28 @@ Round::Round(ConsoleContext &console) : QObject(&console), m_console(console) {
         m_fehlerpunkte = 0;
     });
     connect(&console.starter(), &CurrentStarter::changed, this, &Round::starterGewechselt);
+
+    // Each step leads the timekeeper to the next.
+    auto fuehrt = [this](auto signal, auto schritt) {
+        connect(this, signal, this,
+                [this, schritt](auto... args) { emit fuehrungAnzeige(schritt(args...)); });
+    };
+    fuehrt(&Round::startBewaffnet, &fuehrung::startBewaffnet);
+    fuehrt(&Round::zielBewaffnet, &fuehrung::zielBewaffnet);
+    fuehrt(&Round::gestartet, &fuehrung::gestartet);
+    fuehrt(&Round::imZiel, &fuehrung::imZiel);
+    fuehrt(&Round::zweitePhaseBereit, &fuehrung::zweitePhaseBereit);
+    fuehrt(&Round::zweitePhaseGestartet, &fuehrung::zweitePhaseGestartet);
+    fuehrt(&Round::zweitePhaseWartet, &fuehrung::zweitePhaseWartet);
+    fuehrt(&Round::rueckgaengigGemacht, &fuehrung::rueckgaengig);
+    fuehrt(&Round::wertnoteGesetzt, &fuehrung::wertnoteGesetzt);
+    fuehrt(&Round::vorgabeBeendet, &fuehrung::vorgabeBeendet);
+    connect(this, &Round::ausgewertet, this, [this](bool neuBewaffnen) {
+        if (neuBewaffnen)
+            emit fuehrungAnzeige(fuehrung::ausgewertet());
+    });
+    connect(this, &Round::zurueckgesetzt, this,
+            [this] { emit fuehrungAnzeige(fuehrung::zurueckgesetzt(ist(JudgingMode::WinningRound))); });
 }
 
 // ---- helpers -----------------------------------------------------------------------------------
@@ -81,7 +106,9 @@ void Round::setStrafsekundenText(const QString &text) {
 }
 
 bool Round::gespeichert(bool ok, const QString &text) {
-    if (!ok)
+    if (ok)
+        emit fehlerBehoben();
+    else
         emit fehlerMeldung(text);
     return ok;
 }
@@ -567,6 +594,53 @@ void Round::ausscheiden(int status) {
         eintrag.setErgebnis(QString());
     if (speichern())
         zuruecksetzen();
+}
+
+void Round::verweigerungTaste() {
+    if (!verweigerung())
+        return;
+    // The third refusal: until the answer the time shows "ele." and the running time is not
+    // refreshed.
+    const Unterbrechung u = statuswortZeigen(QStringLiteral("ele."));
+    if (!m_host)
+        return dritteVerweigerungVerworfen(u);
+    m_host->fragen(QStringLiteral("Ausscheiden"), QStringLiteral("Wirklich Ausgeschieden?"),
+                   [this, u](bool ja) {
+                       if (!ja)
+                           dritteVerweigerungVerworfen(u);
+                       else if (!gleicherStarter(u))
+                           emit hinweis(QStringLiteral("Der Starter wurde gewechselt: nichts gespeichert."));
+                       else
+                           ausscheidenNachVerweigerung();
+                   });
+}
+
+void Round::ausscheidenTaste(int status) {
+    const bool eliminiert = status == 1;
+    const Unterbrechung u = statuswortZeigen(eliminiert ? QStringLiteral("ele.") : QStringLiteral("ret."));
+    if (!m_host)
+        return statuswortZuruecknehmen(u);
+    m_host->fragen(eliminiert ? QStringLiteral("Ausscheiden") : QStringLiteral("Aufgeben"),
+                   eliminiert ? QStringLiteral("Wirklich Ausgeschieden?")
+                              : QStringLiteral("Wirklich Aufgegeben?"),
+                   [this, u, status](bool ja) {
+                       if (!ja)
+                           statuswortZuruecknehmen(u);
+                       else if (!gleicherStarter(u))
+                           emit hinweis(QStringLiteral("Der Starter wurde gewechselt: nichts gespeichert."));
+                       else
+                           ausscheiden(status);
+                   });
+}
+
+bool Round::startZurueck(const QString &text) {
+    const std::optional<double> sekunden = numtext::toDouble(text);
+    if (!sekunden)
+        return false;
+    const qint64 jetzt = m_console.clock().nowNs();
+    starten(jetzt, Quelle::Leitung);
+    startVerlegen(jetzt - qint64(std::llround(*sekunden * double(Clock::frequency))));
+    return true;
 }
 
 void Round::ausscheidenNachVerweigerung() {

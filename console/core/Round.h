@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Fuehrung.h"
 #include "OutputHub.h"
 #include "TimingState.h"
 #include "console/ranking/JudgingMode.h"
@@ -7,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 class ConsoleContext;
 
@@ -21,6 +23,8 @@ public:
     virtual bool wertnoteSichtbar() const = 0;
     virtual bool punkterechnerSichtbar() const = 0;
     virtual void mannschaftAktualisieren() = 0;
+    // A Yes/No question; the answer comes later (true for Yes). Nothing waits for it.
+    virtual void fragen(const QString &titel, const QString &text, std::function<void(bool ja)> antwort) = 0;
 };
 
 // The colour of the time: the window's text colour at rest and while it runs, red over the
@@ -127,12 +131,20 @@ public:
     void statuswortZuruecknehmen(const Unterbrechung &u);
     // True when the starter asked about is still the current starter.
     bool gleicherStarter(const Unterbrechung &u) const;
+    // F3 as the key works: a refusal, and at the third the question whether the starter is
+    // eliminated; F8 (status 1) and F9 (status 2) with their question. The time shows "ele." or
+    // "ret." until the answer, which is taken only for the starter it was asked for.
+    void verweigerungTaste();
+    void ausscheidenTaste(int status);
     // Yes to F8 (status 1) or F9 (status 2): stored and reset.
     void ausscheiden(int status);
     // Yes to the third refusal: eliminated in the round's columns, stored and reset.
     void ausscheidenNachVerweigerung();
     // No to the third refusal: two refusals stand.
     void dritteVerweigerungVerworfen(const Unterbrechung &u);
+    // Ctrl+F1: the time started as many seconds back as the text says (decimals allowed), as a
+    // line start; false when the text is no number.
+    bool startZurueck(const QString &sekunden);
     // F10 and F7.
     void nichtAngetreten();
     void ergebnisLoeschen();
@@ -173,7 +185,10 @@ signals:
     void countdownAus();
     // An impulse for the start list (ziel false) or the stop list.
     void impuls(bool ziel, const QString &name, const QString &marker, qint64 ticks);
-    // Steps of the round, for the buttons' colours and the focus.
+    // What a step changes of the timing window's guidance (the blue button, the armed sides, the
+    // focus); sent with each of the steps below.
+    void fuehrungAnzeige(const Fuehrung &fuehrung);
+    // Steps of the round.
     void startBewaffnet(bool an);
     void zielBewaffnet(bool an);
     void gestartet();
@@ -196,6 +211,10 @@ signals:
     void zielVerarbeitet(const QString &fehler);
     // A failure the timekeeper must see (a key that cannot be built, a write that failed).
     void fehlerMeldung(const QString &text);
+    // A store went through: a failure said before is over.
+    void fehlerBehoben();
+    // A passing word for the status line.
+    void hinweis(const QString &text);
 
 private:
     // What the score-mark dialog was opened for; Verworfen: for a finish that is gone (reset,
@@ -265,3 +284,4 @@ private:
 
 Q_DECLARE_METATYPE(Round::CountdownKnopf)
 Q_DECLARE_METATYPE(ZeitFarbe)
+Q_DECLARE_METATYPE(Fuehrung)

@@ -1,5 +1,7 @@
 #include "SerialLine.h"
 
+#include "LineEvents.h"
+
 #include "common/Logging.h"
 
 #include <QFile>
@@ -242,7 +244,9 @@ struct SerialLine::Session {
     bool dropReported = false;
 };
 
-SerialLine::SerialLine(const Clock &clock, QObject *parent) : Line(parent), m_clock(clock) {}
+SerialLine::SerialLine(const Clock &clock, QObject *parent)
+    : Line(parent), m_clock(clock),
+      m_events(new LineEvents([this](const SerialEvent &event) { deliver(event); }, this)) {}
 
 SerialLine::~SerialLine() {
     close();
@@ -344,8 +348,7 @@ void SerialLine::close() {
     m_session.reset();
     m_fd = -1;
     m_watching = false;
-    std::lock_guard lock(m_queueMutex);
-    m_queue.clear();
+    m_events->clear();
 }
 
 bool SerialLine::write(QByteArrayView bytes) {
@@ -381,19 +384,6 @@ qsizetype SerialLine::pendingOutput() const {
         return 0;
     std::lock_guard lock(s->outputMutex);
     return s->output.size();
-}
-
-void SerialLine::feedModemLine(ModemLine line, bool level) {
-    const qint64 stamp = m_clock.nowNs();
-    SerialEvent event = makeEvent(SerialEvent::Kind::ModemLine, stamp);
-    event.line = line;
-    event.level = level;
-    post({event});
-}
-
-int SerialLine::eventsWaiting() const {
-    std::lock_guard lock(m_queueMutex);
-    return int(m_queue.size());
 }
 
 void SerialLine::readerLoop(Session *s) {
@@ -574,45 +564,13 @@ void SerialLine::writerLoop(Session *s) {
 }
 
 void SerialLine::post(QList<SerialEvent> events) {
-    if (events.isEmpty())
-        return;
-    m_stamped.fetch_add(quint64(events.size()));
-    {
-        std::lock_guard lock(m_queueMutex);
-        // Two threads stamp independently; the queue stays in stamp order whichever of them
-        // gets here first.
-        for (auto &event : events) {
-            auto at = m_queue.end();
-            while (at != m_queue.begin() && std::prev(at)->stampNs > event.stampNs)
-                --at;
-            m_queue.insert(at, std::move(event));
-        }
-    }
-    for (qsizetype i = 0; i < events.size(); ++i)
-        QMetaObject::invokeMethod(this, &SerialLine::deliverNext, Qt::QueuedConnection);
+    m_events->post(std::move(events));
 }
 
-void SerialLine::deliverNext() {
-    if (m_delivering) {
-        // A handler is processing window messages; this event waits until it has returned.
-        ++m_deferred;
-        return;
-    }
-    SerialEvent event;
-    {
-        std::lock_guard lock(m_queueMutex);
-        if (m_queue.empty())
-            return;
-        event = std::move(m_queue.front());
-        m_queue.pop_front();
-    }
-    m_delivering = true;
+void SerialLine::deliver(const SerialEvent &event) {
     if (event.kind == SerialEvent::Kind::PortLost)
         close();
     else if (event.kind == SerialEvent::Kind::ModemLine)
         m_levels[int(event.line)] = event.level;
     emit lineEvent(event);
-    m_delivering = false;
-    for (; m_deferred > 0; --m_deferred)
-        QMetaObject::invokeMethod(this, &SerialLine::deliverNext, Qt::QueuedConnection);
 }

@@ -34,15 +34,6 @@ public:
     bool level(ModemLine line) const override { return m_levels[int(line)]; }
     bool watchesModemLines() const override { return m_watching.load(); }
 
-    // A modem-line change as the watcher would report it, from any thread: stamped now and
-    // delivered on the same path. Pseudo-terminals have no modem lines, so tests and the
-    // simulator come in here.
-    void feedModemLine(ModemLine line, bool level);
-
-    // Events stamped since the object was made (delivered or not); events waiting for delivery.
-    quint64 eventsStamped() const { return m_stamped.load(); }
-    int eventsWaiting() const;
-
 private:
     struct Session;
     void readerLoop(Session *session);
@@ -51,7 +42,7 @@ private:
     void handleRead(Session *session, QByteArrayView raw, qint64 stamp);
     void reportLost(Session *session, qint64 stamp);
     void post(QList<SerialEvent> events);
-    Q_INVOKABLE void deliverNext();
+    void deliver(const SerialEvent &event);
     void stopThreads();
 
     const Clock &m_clock;
@@ -61,10 +52,5 @@ private:
     std::unique_ptr<Session> m_session;
     std::array<bool, modemLineCount> m_levels{};
     std::atomic<bool> m_watching{false};
-    std::atomic<quint64> m_stamped{0};
-
-    mutable std::mutex m_queueMutex;
-    std::deque<SerialEvent> m_queue;
-    bool m_delivering = false;
-    int m_deferred = 0;
+    class LineEvents *m_events;
 };

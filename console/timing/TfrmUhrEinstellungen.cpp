@@ -1,11 +1,11 @@
 #include "TfrmUhrEinstellungen.h"
 
-#include "ImpulseRules.h"
 #include "common/Clock.h"
 #include "common/Dialogs.h"
 #include "common/NumberText.h"
 #include "console/core/ConsoleContext.h"
 #include "console/core/ModeTable.h"
+#include "console/input/ImpulseRules.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,5 +1,6 @@
 #include "TfrmZeitmessung.h"
 
+#include "TfrmSerielleSchnitt.h"
 #include "common/Clock.h"
 #include "common/Dialogs.h"
 #include "common/KeyPreview.h"
@@ -8,8 +9,11 @@
 #include "console/core/ConsoleContext.h"
 #include "console/core/Round.h"
 #include "console/core/TimingMath.h"
+#include "console/input/ImpulseInput.h"
+#include "console/input/ImpulseLog.h"
 #include "console/jingles/Musik.h"
 #include "console/jingles/MusikLeiste.h"
+#include "console/line/Line.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,11 +40,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TfrmZeitmessung::TfrmZeitmessung(ConsoleContext *console) : m_console(console) {
+TfrmZeitmessung::TfrmZeitmessung(ConsoleContext *console, ImpulseInput *eingang, ImpulseLog *log,
+                                 Line *zeitLeitung, Line *tafelLeitung)
+    : VaComm1(zeitLeitung), VaComm2(tafelLeitung), m_console(console), m_eingang(eingang), m_log(log) {
     setObjectName(QStringLiteral("frmZeitmessung"));
     setWindowTitle(QStringLiteral("Zeitmessung"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    frequenz = Clock::frequency;
 
     auto edit = [this](const char *name, bool readOnly = true) {
         auto *e = new QLineEdit(this);
@@ -228,7 +233,10 @@ TfrmZeitmessung::TfrmZeitmessung(ConsoleContext *console) : m_console(console) {
     labLeitungZeit->setObjectName(QStringLiteral("labLeitungZeit"));
     labLeitungTafel = new QLabel(this);
     labLeitungTafel->setObjectName(QStringLiteral("labLeitungTafel"));
-    for (QLabel *l : {labLeitungZeit, labLeitungTafel}) {
+    labFehler = new QLabel(this);
+    labFehler->setObjectName(QStringLiteral("labFehler"));
+    labFehler->setWordWrap(true);
+    for (QLabel *l : {labFehler, labLeitungZeit, labLeitungTafel}) {
         l->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
         l->hide();
         StatusBar1->addPermanentWidget(l);
@@ -264,7 +272,7 @@ TfrmZeitmessung::TfrmZeitmessung(ConsoleContext *console) : m_console(console) {
     PanelMusik = new MusikLeiste(*musik, this);
     grid->addWidget(PanelMusik, 11, 0, 1, 5);
     connect(musik, &Musik::meldung, this, &TfrmZeitmessung::meldung);
-    EingangEinrichten();
+    eingangVerbinden();
 
     connect(btnStartAktiv, &QPushButton::clicked, this, &TfrmZeitmessung::btnStartAktivClick);
     connect(btnZielAktiv, &QPushButton::clicked, this, &TfrmZeitmessung::btnZielAktivClick);
@@ -300,15 +308,99 @@ TfrmZeitmessung::TfrmZeitmessung(ConsoleContext *console) : m_console(console) {
     round().fehlerFeld(QString());
     btn2tePhase->hide();
     cb2Phase->hide();
-    frequenz = Clock::frequency;
-    const qint64 jetzt = m_console->clock().nowNs();
-    tagesbasis = double(QTime(0, 0).msecsTo(QTime::currentTime())) / 86400000.0;
-    zaehlerbasis = double(jetzt) / double(frequenz);
-    langesZeitformat = QStringLiteral("HH:NN:SS:ZZZ");
-    StartProtokollieren(QStringLiteral("Initialisieren"), QString(), jetzt);
-    StopProtokollieren(QStringLiteral("Initialisieren"), QString(), jetzt);
+    // The lists show what the log holds (the creation's "Initialisieren" entries).
+    for (const bool ziel : {false, true})
+        for (int i = 0; i < m_log->liste(ziel).size(); ++i)
+            listeEintragen(ziel, i);
     stgStart->setColumnWidth(1, 40);
     stgStop->setColumnWidth(1, 40);
+}
+
+// ---- the timing input ---------------------------------------------------------------------------
+
+void TfrmZeitmessung::eingangVerbinden() {
+    connect(m_eingang, &ImpulseInput::panel, this,
+            [this](bool ziel, ImpulseInput::Panel anzeige) { panelZeigen(ziel, int(anzeige)); });
+    connect(m_eingang, &ImpulseInput::meldung, this, &TfrmZeitmessung::meldung);
+    connect(m_eingang, &ImpulseInput::leitungVerloren, this,
+            [this](const QString &t) { leitungsStatus(false, t); });
+    connect(m_log, &ImpulseLog::eingetragen, this, &TfrmZeitmessung::listeEintragen);
+    connect(m_log, &ImpulseLog::nichtGeschrieben, this, &TfrmZeitmessung::meldung);
+    // The scoreboard line only speaks of itself: a board that takes nothing, or a port gone.
+    connect(VaComm2, &Line::lineEvent, this, [this](const SerialEvent &event) {
+        if (event.kind == SerialEvent::Kind::PortLost)
+            leitungsStatus(true, event.text);
+        else if (event.kind == SerialEvent::Kind::OutputDropped)
+            meldung(event.text);
+    });
+    connect(btnPulsStart, &QPushButton::clicked, this, &TfrmZeitmessung::btnPulsStartClick);
+    connect(btnPulsStop, &QPushButton::clicked, this, &TfrmZeitmessung::btnPulsStopClick);
+    connect(stgStart, &QTableWidget::cellDoubleClicked, this,
+            [this](int row, int) { stgStartDblClick(row); });
+    connect(stgStop, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { stgStopDblClick(row); });
+    for (QComboBox *selector : {cbStart, cbZiel, cb2Phase})
+        connect(selector, &QComboBox::currentTextChanged, this, &TfrmZeitmessung::cbKanalChange);
+    kanaeleUebernehmen();
+}
+
+void TfrmZeitmessung::kanaeleUebernehmen() {
+    auto kanal = [](const QComboBox *selector) {
+        const QString text = selector->currentText();
+        return text == QLatin1String("all") ? ImpulseInput::alle : text.toInt();
+    };
+    m_eingang->setStartKanal(kanal(cbStart));
+    m_eingang->setZielKanal(kanal(cbZiel));
+    m_eingang->setPhasenKanal(kanal(cb2Phase));
+}
+
+void TfrmZeitmessung::schnittstelleVerbinden(TfrmSerielleSchnitt *einstellungen) {
+    connect(einstellungen, &TfrmSerielleSchnitt::zeitmessmethodeGewaehlt, this, [this](bool heuer) {
+        m_eingang->setGeraet(heuer);
+        PanelHeuer->setVisible(heuer);
+    });
+    connect(einstellungen, &TfrmSerielleSchnitt::leitungenNeu, StatusBar1, &QStatusBar::clearMessage);
+    connect(einstellungen, &TfrmSerielleSchnitt::leitungsStatus, this, &TfrmZeitmessung::leitungsStatus);
+    connect(einstellungen, &TfrmSerielleSchnitt::meldung, this, &TfrmZeitmessung::meldung);
+    connect(einstellungen, &TfrmSerielleSchnitt::zeitmessungBeschriftung, this, &QWidget::setWindowTitle);
+}
+
+void TfrmZeitmessung::panelZeigen(bool ziel, int anzeige) {
+    const auto a = ImpulseInput::Panel(anzeige);
+    setFarbe(ziel ? PanelStop : PanelStart, a == ImpulseInput::Panel::Aktiv       ? QStringLiteral("red")
+                                            : a == ImpulseInput::Panel::Bewaffnet ? QStringLiteral("green")
+                                                                                  : QStringLiteral("face"));
+}
+
+void TfrmZeitmessung::btnPulsStartClick() {
+    m_eingang->pulsStart();
+}
+
+void TfrmZeitmessung::btnPulsStopClick() {
+    m_eingang->pulsStop();
+}
+
+void TfrmZeitmessung::stgStartDblClick(int zeile) {
+    if (m_log->ticks(false, zeile) == 0)
+        return;
+    m_eingang->listenStart(zeile);
+    sbtnStart->click();
+}
+
+void TfrmZeitmessung::stgStopDblClick(int zeile) {
+    if (m_log->ticks(true, zeile) == 0)
+        return;
+    m_eingang->listenStop(zeile);
+    sbtnStop->click();
+}
+
+void TfrmZeitmessung::cbKanalChange() {
+    kanaeleUebernehmen();
+    QWidget *blau = nullptr;
+    for (QWidget *button : {btnStartAktiv, btnStart, btnZielAktiv, btnZiel})
+        if (m_blaue.contains(button))
+            blau = button;
+    if (blau)
+        blau->setFocus();
 }
 
 // ---- helpers -----------------------------------------------------------------------------------
@@ -361,6 +453,10 @@ QString TfrmZeitmessung::zeitFarbe() const {
 }
 
 void TfrmZeitmessung::setFarbe(QWidget *control, const QString &colour) {
+    if (colour == QLatin1String("blue"))
+        m_blaue.insert(control);
+    else
+        m_blaue.remove(control);
     QPalette pal = control->palette();
     const QColor c = colourOf(colour);
     const QPalette face = QApplication::palette(control);
@@ -406,145 +502,44 @@ void TfrmZeitmessung::rundeVerbinden() {
         btnCountdownHalt->setVisible(knopf == Round::CountdownKnopf::Halt);
         btnCountdownWeiter->setVisible(knopf == Round::CountdownKnopf::Weiter);
     });
-    connect(r, &Round::impuls, this,
-            [this](bool ziel, const QString &name, const QString &marker, qint64 ticks) {
-                if (ziel)
-                    StopProtokollieren(name, marker, ticks);
-                else
-                    StartProtokollieren(name, marker, ticks);
-            });
 
-    // Blue marks the button to press next, green an armed side.
-    const QString face = QStringLiteral("face"), blue = QStringLiteral("blue"),
-                  green = QStringLiteral("green");
-    connect(r, &Round::startBewaffnet, this, [=, this](bool an) {
-        if (an) {
-            setFarbe(btnStartAktiv, face);
-            btnStartAktiv->setText(QStringLiteral("Passiv"));
-            setFarbe(btnStart, blue);
-            for (QWidget *w : {btnZiel, btnZielAktiv, btnSpeichern})
-                setFarbe(w, face);
-            btnStart->setFocus();
-            setFarbe(PanelStart, green);
-        } else {
-            setFarbe(btnStartAktiv, blue);
-            btnStartAktiv->setText(QStringLiteral("Active"));
-            btnStartAktiv->setFocus();
-            for (QWidget *w : {btnStart, btnZiel, btnZielAktiv, btnSpeichern})
-                setFarbe(w, face);
-            setFarbe(PanelStart, face);
-        }
-    });
-    connect(r, &Round::zielBewaffnet, this, [=, this](bool an) {
-        if (an) {
-            btnZielAktiv->setText(QStringLiteral("Passiv"));
-            setFarbe(btnZiel, blue);
-            for (QWidget *w : {btnStartAktiv, btnStart, btnZielAktiv, btnSpeichern})
-                setFarbe(w, face);
-            btnZiel->setFocus();
-            setFarbe(PanelStop, green);
-        } else {
-            btnZielAktiv->setText(QStringLiteral("Active"));
-            setFarbe(btnZielAktiv, blue);
-            btnZielAktiv->setFocus();
-            for (QWidget *w : {btnStartAktiv, btnStart, btnZiel, btnSpeichern})
-                setFarbe(w, face);
-            setFarbe(PanelStop, face);
-        }
-    });
-    connect(r, &Round::gestartet, this, &TfrmZeitmessung::gestartetZeigen);
-    connect(r, &Round::ausgewertet, this, [=, this](bool neuBewaffnen) {
-        if (!neuBewaffnen)
-            return;
-        setFarbe(btnZiel, face);
-        setFarbe(btnSpeichern, blue);
-        btnSpeichern->setFocus();
-        setFarbe(PanelStop, face);
-        btnZielAktiv->setText(QStringLiteral("Aktivieren"));
-    });
-    connect(r, &Round::imZiel, this, [=, this] {
-        btnRueckgangig->show();
-        for (QWidget *w : {btnStartAktiv, btnStart, btnZiel, btnZielAktiv})
-            setFarbe(w, face);
-    });
-    connect(r, &Round::zweitePhaseBereit, this, [=, this] {
-        setFarbe(btnSpeichern, face);
-        btn2tePhase->show();
-        setFarbe(btn2tePhase, blue);
-        btn2tePhase->setFocus();
-        for (QWidget *w : {btnStartAktiv, btnStart, btnZiel, btnZielAktiv})
-            setFarbe(w, face);
-    });
-    connect(r, &Round::zweitePhaseGestartet, this, [=, this] {
-        for (QWidget *w : {btn2tePhase, btnStart, btnZiel})
-            setFarbe(w, face);
-        setFarbe(PanelStart, face);
-        setFarbe(btnZielAktiv, blue);
-        btnZielAktiv->setFocus();
-        btnStartAktiv->setText(QStringLiteral("Aktivieren"));
-    });
-    connect(r, &Round::zweitePhaseWartet, this, [=, this] {
-        setFarbe(btnZielAktiv, face);
-        setFarbe(btnStartAktiv, blue);
-        btnStartAktiv->setFocus();
-    });
-    connect(r, &Round::rueckgaengigGemacht, this, [=, this] {
-        setFarbe(btnSpeichern, face);
-        setFarbe(btnZielAktiv, blue);
-        btnZielAktiv->setFocus();
-        btnRueckgangig->hide();
-    });
-    connect(r, &Round::zurueckgesetzt, this, &TfrmZeitmessung::zurueckgesetztZeigen);
-    connect(r, &Round::wertnoteGesetzt, this, [this](bool siegerrunde) {
-        if (siegerrunde)
-            btnStartAktiv->setFocus();
-        else
-            btnSpeichern->setFocus();
-    });
-    connect(r, &Round::vorgabeBeendet, this, [=, this] {
-        setFarbe(btn2tePhase, face);
-        setFarbe(btnStartAktiv, blue);
-    });
+    connect(r, &Round::fuehrungAnzeige, this, &TfrmZeitmessung::fuehrungZeigen);
     connect(r, &Round::zielVerarbeitet, this, [this](const QString &fehler) {
         // "0 Runde play": the clear-round jingle.
         musik->nachZiel(fehler);
     });
-    // A failure inside a finish is shown without waiting for its OK: the finish has ended.
-    connect(r, &Round::fehlerMeldung, this,
-            [this](const QString &text) { dialogs::errorOpen(this, QStringLiteral("Fehler"), text); });
+    // A failure of the round (a store that did not go through, a key that cannot be built) stays
+    // in the status bar, in red with its time, until a store goes through: nothing waits for an
+    // OK inside a ride.
+    connect(r, &Round::fehlerMeldung, this, [this](const QString &text) {
+        labFehler->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss ")) + text);
+        labFehler->show();
+    });
+    connect(r, &Round::fehlerBehoben, labFehler, &QLabel::hide);
+    connect(r, &Round::hinweis, this, &TfrmZeitmessung::meldung);
     // What the timekeeper types stays the round's text.
     connect(edtZeit, &QLineEdit::textEdited, r, &Round::zeitFeld);
     connect(edtFehler, &QLineEdit::textEdited, r, &Round::fehlerFeld);
 }
 
-void TfrmZeitmessung::gestartetZeigen() {
-    for (QWidget *w : {btnStartAktiv, btnStart, btnZiel, btnSpeichern})
-        setFarbe(w, QStringLiteral("face"));
-    setFarbe(btnZielAktiv, QStringLiteral("blue"));
-    btnZielAktiv->setFocus();
-    setFarbe(PanelStart, QStringLiteral("face"));
-    btnStartAktiv->setText(QStringLiteral("Active"));
-}
-
-void TfrmZeitmessung::zurueckgesetztZeigen() {
-    // The last raw impulses go with the round; the lists, the dead-time bookkeeping and the
-    // input stamps stay.
-    letzterStartimpuls = letzterZielimpuls = 0;
-    for (QWidget *w : {static_cast<QWidget *>(btnSpeichern), static_cast<QWidget *>(btnStart),
-                       static_cast<QWidget *>(btnZiel), static_cast<QWidget *>(btnZielAktiv),
-                       static_cast<QWidget *>(btn2tePhase), PanelStart, PanelStop})
-        setFarbe(w, QStringLiteral("face"));
-    setFarbe(btnStartAktiv, QStringLiteral("blue"));
-    btnStartAktiv->setText(QStringLiteral("Aktivieren"));
-    btnZielAktiv->setText(QStringLiteral("Aktivieren"));
-    btnRueckgangig->hide();
-    if (istWertung(ranking::JudgingMode::WinningRound)) {
-        btn2tePhase->setFocus();
-        setFarbe(btn2tePhase, QStringLiteral("blue"));
-        setFarbe(btnStartAktiv, QStringLiteral("face"));
-    } else {
-        btnStartAktiv->setFocus();
-    }
+void TfrmZeitmessung::fuehrungZeigen(const Fuehrung &f) {
+    QWidget *const felder[] = {btnStartAktiv, btnStart,    btnZielAktiv, btnZiel,
+                               btnSpeichern,  btn2tePhase, PanelStart,   PanelStop};
+    for (int i = 0; i < Fuehrung::Anzahl; ++i)
+        if (const auto farbe = f.farben[size_t(i)])
+            setFarbe(felder[i], *farbe == Fuehrung::Farbe::Blau    ? QStringLiteral("blue")
+                                : *farbe == Fuehrung::Farbe::Gruen ? QStringLiteral("green")
+                                                                   : QStringLiteral("face"));
+    if (f.startAktivText)
+        btnStartAktiv->setText(*f.startAktivText);
+    if (f.zielAktivText)
+        btnZielAktiv->setText(*f.zielAktivText);
+    if (f.rueckgaengig)
+        btnRueckgangig->setVisible(*f.rueckgaengig);
+    if (f.zweitePhaseZeigen)
+        btn2tePhase->show();
+    if (f.fokus)
+        felder[*f.fokus]->setFocus();
 }
 
 void TfrmZeitmessung::verweigerungZeigen(int verweigerungen) {
@@ -616,39 +611,13 @@ void TfrmZeitmessung::Zuruecksetzen() {
 
 // ---- impulse lists and log ---------------------------------------------------------------------
 
-void TfrmZeitmessung::StartProtokollieren(const QString &name, const QString &marker, qint64 ticks) {
-    protokollieren(stgStart, name, marker, ticks);
-}
-
-void TfrmZeitmessung::StopProtokollieren(const QString &name, const QString &marker, qint64 ticks) {
-    protokollieren(stgStop, name, marker, ticks);
-}
-
-void TfrmZeitmessung::protokollieren(QTableWidget *list, const QString &name, const QString &marker,
-                                     qint64 ticks) {
-    // The time of day is made with the format in force before this entry is written.
-    const timing::TimeOfDay zeit =
-        timing::timeOfDay(tagesbasis, zaehlerbasis, ticks, frequenz, langesZeitformat);
+void TfrmZeitmessung::listeEintragen(bool ziel, int index) {
+    QTableWidget *list = ziel ? stgStop : stgStart;
+    const ImpulseLog::Eintrag &e = m_log->liste(ziel)[index];
     // The list keeps one empty row at its end; the entry goes into it.
-    const int row = qMax(0, list->rowCount() - 1);
-    if (list->rowCount() == 0)
-        list->setRowCount(1);
-    list->setItem(row, 0, new QTableWidgetItem(QString::number(ticks)));
-    list->setItem(row, 2, new QTableWidgetItem(zeit.text));
-    list->setRowCount(row + 2);
-
-    const QString netto = edtZeit->text();
-    const bool mitNetto = list == stgStop && round().zustand() == ImZiel;
-    const QString line =
-        timing::logEntry(name, dbedtKopf_nr->text(), zeit, marker, mitNetto ? &netto : nullptr);
-    const QString path = m_console->logFilePath();
-    // The log is the competition window's; an entry is never the one to create it.
-    if (!path.isEmpty() && QFile::exists(path)) {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-            file.write(win1252::encode(line));
-    }
-    langesZeitformat = QStringLiteral("HH:NN:SS,ZZZ");
+    list->setRowCount(index + 2);
+    list->setItem(index, 0, new QTableWidgetItem(QString::number(e.ticks)));
+    list->setItem(index, 2, new QTableWidgetItem(e.zeit));
 }
 
 void TfrmZeitmessung::listeZeigen(QTableWidget *list, bool starts) {
@@ -662,9 +631,9 @@ void TfrmZeitmessung::listeZeigen(QTableWidget *list, bool starts) {
         const qint64 reading = item ? item->text().toLongLong() : 0;
         QString text;
         if (starts) {
-            text = QString::number(frequenz == 0 ? 0 : (reading - jetzt) / frequenz);
+            text = QString::number((reading - jetzt) / Clock::frequency);
         } else {
-            const double t = timing::elapsedTruncated(round().startTicks(), reading, frequenz, 1);
+            const double t = timing::elapsedTruncated(round().startTicks(), reading, Clock::frequency, 1);
             text = numtext::fixed(timing::onHundredths(round().strafsekunden() + t - round().juryPause()), 2);
         }
         list->setItem(row, 1, new QTableWidgetItem(text));
@@ -788,7 +757,7 @@ bool TfrmZeitmessung::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         return false;
     }
     if (keypad && key == Qt::Key_0) {
-        ImpulsTaste();
+        m_eingang->impulsTaste();
         return true;
     }
     if (keypad && key == Qt::Key_Plus) {
@@ -887,21 +856,7 @@ void TfrmZeitmessung::abwurf(bool entfernen) {
 }
 
 void TfrmZeitmessung::verweigerung() {
-    if (!round().verweigerung())
-        return;
-    // The third refusal: the question is asked and answered later; until then the time shows
-    // "ele." and the running time is not refreshed.
-    const Round::Unterbrechung u = round().statuswortZeigen(QStringLiteral("ele."));
-    dialogs::ask(this, QStringLiteral("Ausscheiden"), QStringLiteral("Wirklich Ausgeschieden?"),
-                 [this, u](QMessageBox::StandardButton antwort) {
-                     if (antwort != QMessageBox::Yes) {
-                         round().dritteVerweigerungVerworfen(u);
-                     } else if (!round().gleicherStarter(u)) {
-                         meldung(QStringLiteral("Der Starter wurde gewechselt: nichts gespeichert."));
-                     } else {
-                         round().ausscheidenNachVerweigerung();
-                     }
-                 });
+    round().verweigerungTaste();
 }
 
 void TfrmZeitmessung::verweigerungEntfernen() {
@@ -913,22 +868,7 @@ void TfrmZeitmessung::strafsekundenAendern(int delta) {
 }
 
 void TfrmZeitmessung::ausscheiden(int status) {
-    const bool eliminiert = status == 1;
-    const Round::Unterbrechung u =
-        round().statuswortZeigen(eliminiert ? QStringLiteral("ele.") : QStringLiteral("ret."));
-    auto weiter = [this, u, status](QMessageBox::StandardButton antwort) {
-        if (antwort != QMessageBox::Yes) {
-            round().statuswortZuruecknehmen(u);
-        } else if (!round().gleicherStarter(u)) {
-            meldung(QStringLiteral("Der Starter wurde gewechselt: nichts gespeichert."));
-        } else {
-            round().ausscheiden(status);
-        }
-    };
-    if (eliminiert)
-        dialogs::ask(this, QStringLiteral("Ausscheiden"), QStringLiteral("Wirklich Ausgeschieden?"), weiter);
-    else
-        dialogs::ask(this, QStringLiteral("Aufgeben"), QStringLiteral("Wirklich Aufgegeben?"), weiter);
+    round().ausscheidenTaste(status);
 }
 
 void TfrmZeitmessung::nichtAngetreten() {
@@ -940,15 +880,9 @@ void TfrmZeitmessung::ergebnisLoeschen() {
 }
 
 void TfrmZeitmessung::startZurueck() {
-    const std::optional<double> sekunden = numtext::toDouble(edtZeit->text());
-    if (!sekunden) {
+    if (!round().startZurueck(edtZeit->text()))
         dialogs::error(this, QStringLiteral("Fehler"),
                        QStringLiteral("'%1' ist kein gültiger Gleitkommawert.").arg(edtZeit->text()));
-        return;
-    }
-    const qint64 jetzt = m_console->clock().nowNs();
-    btnStartClick(quelleLeitung, jetzt);
-    round().startVerlegen(jetzt - qint64(std::llround(*sekunden * double(frequenz))));
 }
 
 // ---- countdown, jury stop, second phase --------------------------------------------------------
@@ -987,7 +921,6 @@ void TfrmZeitmessung::wertungAnzeigen(ranking::JudgingMode mode) {
 
 void TfrmZeitmessung::einstellungenAnzeigen() {
     const TimingSettings &s = m_console->timingSettings();
-    totzeitTicks = s.totzeitTicks;
     QString summary = QStringLiteral("EZ: ") + QString::number(s.erlaubteZeit) + QStringLiteral("  (") +
                       numtext::general(s.strafPunkte) + u'/' + QString::number(s.proZeit) + u')';
     if (istWertung(ranking::JudgingMode::TwoPhases))

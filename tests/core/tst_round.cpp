@@ -46,6 +46,12 @@ public:
     bool wertnoteSichtbar() const override { return wertnoteOffen; }
     bool punkterechnerSichtbar() const override { return rechnerOffen; }
     void mannschaftAktualisieren() override { anfragen << QStringLiteral("mannschaftAktualisieren"); }
+    // The questions asked, each with its answer to be given by the test.
+    QList<std::pair<QString, std::function<void(bool)>>> fragen_;
+    void fragen(const QString &, const QString &text, std::function<void(bool)> antwort) override {
+        anfragen << QStringLiteral("fragen");
+        fragen_ << std::pair{text, std::move(antwort)};
+    }
 };
 
 QString farbeText(ZeitFarbe f) {
@@ -210,6 +216,9 @@ private slots:
     void scoreMarkAnswerAfterTheRoundMovedOn();
     void finishWrittenWithoutWaiting_data();
     void finishWrittenWithoutWaiting();
+    void statusKeysAskFirst_data();
+    void statusKeysAskFirst();
+    void failedConfirmationKeepsTheResult();
     void clearFirstPhaseOffersTheSecond_data();
     void clearFirstPhaseOffersTheSecond();
     void secondPhase_data();
@@ -754,6 +763,98 @@ void TestRound::finishWrittenWithoutWaiting() {
     emit r.console.wertnoteGeschlossen();
     QVERIFY(r.row(r.first).value("ZEIT1UMLAUF").isNull());
     QCOMPARE(r.anzeige.verarbeitet.size(), 1);
+}
+
+// F3 at the third refusal, F8 and F9 ask first; the answer stores the status (or gives back
+// what was shown), but not for a starter other than the one asked about.
+void TestRound::statusKeysAskFirst_data() {
+    QTest::addColumn<int>("taste"); // 3: third refusal, 1: F8, 2: F9
+    QTest::addColumn<bool>("ja");
+    QTest::addColumn<bool>("andererStarter");
+    QTest::addColumn<int>("ausgrund"); // stored; 0 for nothing stored
+    QTest::newRow("third refusal, Yes") << 3 << true << false << 1;
+    QTest::newRow("third refusal, No") << 3 << false << false << 0;
+    QTest::newRow("F8, Yes") << 1 << true << false << 1;
+    QTest::newRow("F9, Yes") << 2 << true << false << 2;
+    QTest::newRow("F9, No") << 2 << false << false << 0;
+    QTest::newRow("F8, Yes for a starter gone") << 1 << true << true << 0;
+}
+
+void TestRound::statusKeysAskFirst() {
+    QFETCH(int, taste);
+    QFETCH(bool, ja);
+    QFETCH(bool, andererStarter);
+    QFETCH(int, ausgrund);
+    DbRig r(JudgingMode::Round);
+    Round &round = r.round();
+    QSignalSpy hinweise(&round, &Round::hinweis);
+    round.starten(r.now(), Round::Quelle::Knopf);
+    r.advance(20000);
+    if (taste == 3) {
+        round.verweigerungTaste();
+        round.verweigerungTaste();
+        QVERIFY(r.console.fragen_.isEmpty());
+        round.verweigerungTaste();
+    } else {
+        round.ausscheidenTaste(taste);
+    }
+    QCOMPARE(r.console.fragen_.size(), 1);
+    QCOMPARE(r.console.fragen_[0].first,
+             taste == 2 ? QStringLiteral("Wirklich Aufgegeben?") : QStringLiteral("Wirklich Ausgeschieden?"));
+    QCOMPARE(round.zeitText(), taste == 2 ? QStringLiteral("ret.") : QStringLiteral("ele."));
+    QVERIFY(!round.laufzeitAktiv());
+    if (andererStarter)
+        r.console.starter().set(r.second, {{QStringLiteral("ID"), r.second}});
+    r.console.fragen_[0].second(ja);
+
+    const QVariantMap first =
+        r.database.rows(QStringLiteral("select * from PRF where ID = :id"), {{QStringLiteral("id"), r.first}})
+            .value(0);
+    QCOMPARE(first.value("AUSGRUND").toInt(), ausgrund);
+    QCOMPARE(first.value("BOOL_START").toInt(), ausgrund ? -ausgrund : 1);
+    QVERIFY(r.untouched(r.second));
+    QCOMPARE(hinweise.size(), andererStarter ? 1 : 0);
+    if (ausgrund) {
+        QCOMPARE(round.zustand(), Bereit);
+    } else if (!andererStarter) {
+        // No: the time runs on.
+        QVERIFY(round.laufzeitAktiv());
+        QCOMPARE(round.verweigerungen(), taste == 3 ? 2 : 0);
+    }
+}
+
+// A confirmation that cannot be stored leaves the round finished with its result shown, to be
+// confirmed again; the second confirmation stores it once and resets.
+void TestRound::failedConfirmationKeepsTheResult() {
+    DbRig r(JudgingMode::Round);
+    Round &round = r.round();
+    QSignalSpy fehler(&round, &Round::fehlerMeldung);
+    QSignalSpy behoben(&round, &Round::fehlerBehoben);
+    r.ride(61230);
+    QCOMPARE(r.console.store().vorlaeufigID(), r.first);
+    QCOMPARE(behoben.size(), 1);
+    const QString pfad = r.console.connection().databaseName();
+    r.console.connection().close();
+
+    round.bestaetigen();
+    QCOMPARE(fehler.size(), 1);
+    QVERIFY2(fehler.last().first().toString().contains(QStringLiteral("nicht gespeichert")),
+             qPrintable(fehler.last().first().toString()));
+    QCOMPARE(round.zustand(), ImZiel);
+    QCOMPARE(round.zeitText(), QStringLiteral("61.23"));
+    QCOMPARE(r.console.store().vorlaeufigID(), r.first);
+
+    QString error;
+    QVERIFY2(r.console.connection().open(pfad, db::Login{}, &error), qPrintable(error));
+    round.bestaetigen();
+    QCOMPARE(behoben.size(), 2);
+    QCOMPARE(round.zustand(), Bereit);
+    const QVariantMap row =
+        r.database.rows(QStringLiteral("select * from PRF where ID = :id"), {{QStringLiteral("id"), r.first}})
+            .value(0);
+    QCOMPARE(row.value("ZEIT1UMLAUF").toDouble(), 61.23);
+    QCOMPARE(row.value("BOOL_START").toInt(), 0);
+    QCOMPARE(r.console.store().vorlaeufigID(), 0);
 }
 
 // ---- second phase ------------------------------------------------------------------------------

@@ -1,15 +1,18 @@
 #include "common/Clock.h"
+#include "console/input/Cp540.h"
 #include "console/line/FakeLine.h"
+#include "console/line/LineEvents.h"
 #include "console/line/SerialLine.h"
 #include "console/line/SerialSettings.h"
 #include "console/line/SerialStream.h"
-#include "console/timing/Cp540.h"
 #include "tests/support/PtyPair.h"
 #include "tools/timing-sim/SimLines.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -50,19 +53,6 @@ struct Collector {
     }
     int count(Kind kind) const { return int(kinds().count(kind)); }
 };
-
-// Spins the test's own thread (the user-interface thread) without processing events until the
-// line's reader has stamped `count` events; the reader needs no help from this thread.
-bool spinUntilStamped(const SerialLine &line, quint64 count, qint64 *seenAt = nullptr) {
-    const qint64 giveUp = SteadyClock::instance().nowNs() + 10'000'000'000;
-    while (line.eventsStamped() < count) {
-        if (SteadyClock::instance().nowNs() > giveUp)
-            return false;
-    }
-    if (seenAt)
-        *seenAt = SteadyClock::instance().nowNs();
-    return true;
-}
 
 // What the device side has received, once `count` bytes are there (or what came within 5 s).
 QByteArray readFromDevice(const PtyPair &pty, qsizetype count) {
@@ -128,8 +118,7 @@ private slots:
     void receivedBytes();
     void deviceLines();
     void overlongAndShortLines();
-    void fedModemEventsInOrder();
-    void bytesAndModemEventsInterleave();
+    void eventsDeliveredInStampOrder();
     void stampNotMovedByBlockedThread();
     void portLostAndReopen();
     void writeReachesDevice();
@@ -543,7 +532,7 @@ void TestSerialLine::deviceLines() {
     // The finish line comes in two pieces: its stamp is the arrival of the line feed.
     const QByteArray finish = timingsim::cp540Line(2, 2, *timingsim::parseTimeOfDay("11:02:03.456"));
     QVERIFY(pty.write(finish.left(20)));
-    QVERIFY(spinUntilStamped(line, 1));
+    QTest::qSleep(20);
     const qint64 beforeLineFeed = SteadyClock::instance().nowNs();
     QVERIFY(pty.write(finish.mid(20)));
     QTRY_COMPARE(got.events.size(), 2);
@@ -584,81 +573,75 @@ void TestSerialLine::overlongAndShortLines() {
     QVERIFY(line.isOpen());
 }
 
-void TestSerialLine::fedModemEventsInOrder() {
-    ManualClock clock(5'000);
-    SerialLine line(clock);
-    Collector got(line);
-    // A handler that lets the window process its messages must not get the next event inside,
-    // not even one that arrives while it runs.
+// The hand-over of a line's events: posted from threads of their own (the reader, the modem
+// watcher) in any order, delivered in stamp order, one at a time, never inside a handler that lets
+// the window process its messages, not even an event posted while that handler runs.
+void TestSerialLine::eventsDeliveredInStampOrder() {
+    QList<SerialEvent> got;
+    int depth = 0, deepest = 0;
+    LineEvents *events = nullptr;
     bool lateFed = false;
-    got.onEvent = [&](const SerialEvent &) {
+    LineEvents queue([&](const SerialEvent &event) {
+        ++depth;
+        deepest = qMax(deepest, depth);
+        got << event;
         if (!lateFed) {
             lateFed = true;
             std::thread([&] {
-                clock.advanceNs(1);
-                line.feedModemLine(ModemLine::Cts, true);
+                SerialEvent late;
+                late.kind = Kind::ModemLine;
+                late.line = ModemLine::Cts;
+                late.level = true;
+                late.stampNs = 9'999;
+                events->post({late});
             }).join();
         }
         QCoreApplication::processEvents();
-    };
-
-    struct Fed {
-        ModemLine line;
-        bool level;
-        qint64 advanceNs;
-    };
-    const QList<Fed> fed{{ModemLine::Cts, true, 100}, {ModemLine::Cts, false, 7},
-                         {ModemLine::Dsr, true, 1},   {ModemLine::Ring, true, 2'000},
-                         {ModemLine::Ring, false, 3}, {ModemLine::Dcd, true, 0},
-                         {ModemLine::Dsr, false, 50}};
-    // Fed from a thread of its own while the user-interface thread is not looking, as the watcher does.
-    std::thread feeder([&] {
-        for (const Fed &f : fed) {
-            clock.advanceNs(f.advanceNs);
-            line.feedModemLine(f.line, f.level);
-        }
+        --depth;
     });
-    feeder.join();
-    QCOMPARE(line.eventsWaiting(), int(fed.size()));
-    QTRY_COMPARE(got.events.size(), fed.size() + 1);
+    events = &queue;
 
-    QCOMPARE(got.deepest, 1);
-    qint64 expected = 5'000;
-    for (qsizetype i = 0; i < fed.size(); ++i) {
-        expected += fed[i].advanceNs;
-        QCOMPARE(got.events[i].kind, Kind::ModemLine);
-        QCOMPARE(got.events[i].line, fed[i].line);
-        QCOMPARE(got.events[i].level, fed[i].level);
-        QCOMPARE(got.events[i].stampNs, expected);
-    }
-    // The one fed during the first handler came last of all, by its stamp.
-    QCOMPARE(got.events.last().line, ModemLine::Cts);
-    QCOMPARE(got.events.last().stampNs, expected + 1);
-    QVERIFY(line.level(ModemLine::Dcd));
-    QVERIFY(!line.level(ModemLine::Dsr));
-    QCOMPARE(line.eventsWaiting(), 0);
-}
+    auto modem = [](ModemLine line, bool level, qint64 stamp) {
+        SerialEvent e;
+        e.kind = Kind::ModemLine;
+        e.line = line;
+        e.level = level;
+        e.stampNs = stamp;
+        return e;
+    };
+    auto bytes = [](const QByteArray &data, qint64 stamp) {
+        SerialEvent e;
+        e.kind = Kind::Bytes;
+        e.data = data;
+        e.stampNs = stamp;
+        return e;
+    };
+    // The watcher and the reader stamp on their own threads; the reader's block of 5'050 comes to
+    // the queue after the watcher's later edges.
+    std::thread watcher([&] {
+        queue.post({modem(ModemLine::Cts, true, 5'100), modem(ModemLine::Cts, false, 5'107)});
+        queue.post({modem(ModemLine::Dsr, true, 5'108), modem(ModemLine::Ring, true, 7'108)});
+    });
+    watcher.join();
+    std::thread reader([&] { queue.post({bytes(QByteArray(1, '\0'), 5'050), bytes("4", 7'000)}); });
+    reader.join();
+    QTRY_COMPARE(got.size(), 7);
 
-void TestSerialLine::bytesAndModemEventsInterleave() {
-    PtyPair pty;
-    QVERIFY(pty.ok());
-    SerialLine line;
-    Collector got(line);
-    QVERIFY2(line.open(settingsFor(pty, LineFraming::Bytes)), qPrintable(line.errorText()));
+    QCOMPARE(deepest, 1);
+    QList<qint64> stamps;
+    for (const SerialEvent &e : std::as_const(got))
+        stamps << e.stampNs;
+    // The one posted during the first handler came last of all, by its stamp.
+    QCOMPARE(stamps, (QList<qint64>{5'050, 5'100, 5'107, 5'108, 7'000, 7'108, 9'999}));
+    QCOMPARE(got[0].kind, Kind::Bytes);
+    QCOMPARE(got[1].line, ModemLine::Cts);
+    QVERIFY(got[1].level && !got[2].level);
 
-    QVERIFY(pty.write(QByteArray(1, '\0')));
-    QVERIFY(spinUntilStamped(line, 1));
-    line.feedModemLine(ModemLine::Cts, true);
-    QVERIFY(pty.write("4"));
-    QVERIFY(spinUntilStamped(line, 3));
-    line.feedModemLine(ModemLine::Cts, false);
-    QTRY_COMPARE(got.events.size(), 4);
-
-    QCOMPARE(got.kinds(), (QList<Kind>{Kind::Bytes, Kind::ModemLine, Kind::Bytes, Kind::ModemLine}));
-    QCOMPARE(got.events[0].data, QByteArray(1, '\0'));
-    QCOMPARE(got.events[2].data, QByteArray("4"));
-    for (int i = 1; i < 4; ++i)
-        QVERIFY(got.events[i - 1].stampNs <= got.events[i].stampNs);
+    // What is not yet delivered is dropped by clear().
+    queue.post({bytes("x", 10'000)});
+    queue.clear();
+    QCoreApplication::processEvents();
+    QCOMPARE(got.size(), 7);
 }
 
 void TestSerialLine::stampNotMovedByBlockedThread() {
@@ -674,8 +657,6 @@ void TestSerialLine::stampNotMovedByBlockedThread() {
     const qint64 beforeWrite = clock.nowNs();
     QVERIFY(pty.write(QByteArray(1, '\0')));
     // The user-interface thread is busy for 200 ms: the stamp is taken meanwhile by the reader.
-    qint64 seenStamped = 0;
-    QVERIFY(spinUntilStamped(line, 1, &seenStamped));
     while (clock.nowNs() < beforeWrite + 200'000'000) {
     }
     const qint64 unblocked = clock.nowNs();
@@ -684,8 +665,9 @@ void TestSerialLine::stampNotMovedByBlockedThread() {
 
     const qint64 stamp = got.events.first().stampNs;
     QVERIFY(beforeWrite <= stamp);
-    QVERIFY(stamp <= seenStamped);
-    QVERIFY(seenStamped <= unblocked);
+    // The byte's arrival, long before the thread was free (a busy machine may hold the reader
+    // a scheduler tick or two).
+    QVERIFY2(stamp < beforeWrite + 100'000'000, qPrintable(QString::number((stamp - beforeWrite) / 1e6)));
     QVERIFY(unblocked <= deliveredAt);
 }
 
@@ -709,7 +691,6 @@ void TestSerialLine::portLostAndReopen() {
     // Closed with its threads: nothing further can come from the lost device.
     QCoreApplication::processEvents();
     QCOMPARE(got.count(Kind::PortLost), 1);
-    QCOMPARE(line.eventsWaiting(), 0);
 
     PtyPair again;
     QVERIFY(again.ok());

@@ -3,6 +3,7 @@
 #include "common/Win1252.h"
 #include "console/competition/TfrmWertnote_eingeben.h"
 #include "console/core/TimingMath.h"
+#include "console/input/ImpulseLog.h"
 #include "console/timing/TfrmSerielleSchnitt.h"
 #include "console/timing/TfrmUhrEinstellungen.h"
 #include "console/timing/TfrmZeitmessung.h"
@@ -680,12 +681,13 @@ void TestTiming::logFileLines() {
     before.close();
 
     QVERIFY(r.select(r.ids[0]));
-    w->tagesbasis = 10.0 / 24.0;
-    w->zaehlerbasis = double(r.clock.nowNs()) / 1e9;
+    ImpulseLog &log = w->impulsLog();
+    log.tagesbasis = 10.0 / 24.0;
+    log.zaehlerbasis = double(r.clock.nowNs()) / 1e9;
     const qint64 t0 = r.clock.nowNs();
     r.advance(500);
-    w->btnStartClick();                                                               // 10:00:00,500
-    w->StopProtokollieren(QStringLiteral("Stopline"), QString(), t0 + 1'234'567'891); // not armed
+    w->btnStartClick();                                                             // 10:00:00,500
+    log.eintragen(true, QStringLiteral("Stopline"), QString(), t0 + 1'234'567'891); // not armed
     r.advance(30000);
     w->btnCountdownHaltClick(); // jury stop 10:00:30,500
     r.advance(2000);
