@@ -277,9 +277,10 @@ bool SerialLine::open(const SerialLineSettings &settings) {
     if (!configure(fd, settings.baud))
         return fail(errno, fd);
     ioctl(fd, TIOCEXCL);
-    // DTR and RTS can feed the light barriers' contacts. A pseudo-terminal has neither.
+    // The driver raises DTR and RTS when a port opens; a line that must have them off drops
+    // them at once. A pseudo-terminal has neither.
     int bits = TIOCM_DTR | TIOCM_RTS;
-    ioctl(fd, TIOCMBIS, &bits);
+    ioctl(fd, settings.dtrRts ? TIOCMBIS : TIOCMBIC, &bits);
     tcflush(fd, TCIFLUSH);
 
     auto session = std::make_unique<Session>();

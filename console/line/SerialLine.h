@@ -9,10 +9,11 @@
 #include <mutex>
 #include <thread>
 
-// The serial line on a POSIX terminal device (termios), opened with 8N1, DTR and RTS on and no
-// flow control. A reader thread of its own waits for bytes and a watcher thread for the modem
-// lines DSR, CTS, RING and DCD, so that the stamp of an impulse does not depend on how busy the
-// user-interface thread is; a writer thread hands queued output to the device.
+// The serial line on a POSIX terminal device (termios), opened with 8N1, no flow control and
+// DTR and RTS as its settings say. A reader thread of its own waits for bytes and a watcher
+// thread for the modem lines DSR, CTS, RING and DCD, so that the stamp of an impulse does not
+// depend on how busy the user-interface thread is; a writer thread hands queued output to the
+// device.
 class SerialLine : public Line {
     Q_OBJECT
 public:

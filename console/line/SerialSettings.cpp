@@ -37,3 +37,7 @@ SerialLineSettings timingLineSettings(int portIndex, const QString &configuredDe
     return {serialDeviceForPort(portIndex, configuredDevice), timingLineSpeed(method),
             timingLineFraming(method)};
 }
+
+SerialLineSettings scoreboardLineSettings(int portIndex, const QString &configuredDevice, qint32 baud) {
+    return {serialDeviceForPort(portIndex, configuredDevice), baud, LineFraming::Bytes, false};
+}

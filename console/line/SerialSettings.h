@@ -14,6 +14,9 @@ struct SerialLineSettings {
     QString device;
     qint32 baud = 2400;
     LineFraming framing = LineFraming::Bytes;
+    // DTR and RTS raised while the line is open: they can feed the light barriers' contacts on
+    // the timing line. The scoreboard line has them off.
+    bool dtrRts = true;
 };
 
 // Items of the port selectors; the index of an item is its port number (0 = no port).
@@ -29,3 +32,5 @@ LineFraming timingLineFraming(TimingMethod method);
 
 // Everything the timing line needs to be opened; an empty device means the line stays closed.
 SerialLineSettings timingLineSettings(int portIndex, const QString &configuredDevice, TimingMethod method);
+// The scoreboard line: output only, no handshake, DTR and RTS off.
+SerialLineSettings scoreboardLineSettings(int portIndex, const QString &configuredDevice, qint32 baud);

@@ -205,9 +205,9 @@ void TfrmSerielleSchnitt::LeitungenOeffnen(bool captionsWithoutPort) {
     const serialports::Choice board = scoreboardChoice();
     m_tafelLeitung->close();
     if (board.com > 0) {
-        SerialLineSettings settings{serialDeviceForPort(board.com, board.geraet),
-                                    cbBaut->currentText().toInt(), LineFraming::Bytes};
-        openLine(m_tafelLeitung, settings, QStringLiteral("Scoreboard: "));
+        openLine(m_tafelLeitung,
+                 scoreboardLineSettings(board.com, board.geraet, cbBaut->currentText().toInt()),
+                 QStringLiteral("Scoreboard: "));
     }
     emit tafelSchnittstelle(board.com);
 }

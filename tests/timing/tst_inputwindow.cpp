@@ -284,9 +284,16 @@ void TestInput::missingScoreboardSection() {
     ini.writeInteger(QStringLiteral("ComPortScoreboard"), QStringLiteral("Com"), 2);
     ini.writeString(QStringLiteral("ComPortScoreboard"), QStringLiteral("Geraet"), board.name);
     ini.writeInteger(QStringLiteral("ComPortScoreboard"), QStringLiteral("Baut"), 2);
+    ini.writeInteger(QStringLiteral("ComPort"), QStringLiteral("Com"), 1);
+    ini.writeString(QStringLiteral("ComPort"), QStringLiteral("Geraet"), timing.name);
     f.serial->FormCreate();
     QVERIFY2(f.z->VaComm2->isOpen(), qPrintable(f.z->VaComm2->errorText()));
     QCOMPARE(f.z->VaComm2->settings().baud, 9600);
+    // The scoreboard line has no handshake lines up; the timing line raises them for the light
+    // barriers.
+    QVERIFY(!f.z->VaComm2->settings().dtrRts);
+    QVERIFY2(f.z->VaComm1->isOpen(), qPrintable(f.z->VaComm1->errorText()));
+    QVERIFY(f.z->VaComm1->settings().dtrRts);
 
     QFile file(ini.path());
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
