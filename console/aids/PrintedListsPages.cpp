@@ -1,6 +1,7 @@
 #include "PrintedListsPages.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -76,7 +77,8 @@ public:
     }
     QPointF point(double x, double y) const { return QPointF(x * m_kx, y * m_ky); }
 
-    // A label or field. A width of 0 is "as wide as the text": it runs on and is not cut.
+    // A label or field. A width of 0 is "as wide as the text": it runs on and is not cut. A
+    // text wider than its field ends in "…" within the field rather than in half a letter.
     void text(double l, double t, double w, double h, const QFont &font, Qt::Alignment align,
               const QString &text, const QColor &colour = Qt::black) {
         if (text.isEmpty())
@@ -84,14 +86,17 @@ public:
         // The band may be lower than the font's line; the text keeps its whole line.
         const double height = std::max(h, font.pointSizeF() * pointMm * 1.25);
         int flags = int(align) | Qt::AlignTop | Qt::TextSingleLine;
-        double width = w;
+        QRectF area = rect(l, t, w, height);
+        QString shown = text;
         if (w <= 0) {
             flags |= Qt::TextDontClip;
-            width = 1;
+            area.setWidth(rect(0, 0, 1, 0).width());
+        } else {
+            shown = QFontMetricsF(font, m_p.device()).elidedText(text, Qt::ElideRight, area.width());
         }
         m_p.setFont(font);
         m_p.setPen(colour);
-        m_p.drawText(rect(l, t, width, height), flags, text);
+        m_p.drawText(area, flags, shown);
     }
     void fill(double l, double t, double w, double h, const QColor &colour) {
         m_p.fillRect(rect(l, t, w, h), colour);

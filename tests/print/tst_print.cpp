@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -22,6 +23,7 @@
 using namespace printedlists;
 
 Q_DECLARE_METATYPE(printedlists::List)
+Q_DECLARE_METATYPE(printedlists::Report)
 
 namespace {
 
@@ -68,6 +70,8 @@ private slots:
     void notPlacedBandStaysWithItsRow();
     void resultExports();
     void exportsEscapeAndKeepNames();
+    void longNamesEndInsideTheirColumn_data();
+    void longNamesEndInsideTheirColumn();
     void failuresAreShown();
 
 private:
@@ -558,6 +562,60 @@ void TestPrint::exportsEscapeAndKeepNames() {
     const QString text = win1252::decode(resultText({row}, options));
     QVERIFY(text.contains(row.pfnam + " " + row.name));
     QVERIFY(text.contains(row.vname));
+}
+
+void TestPrint::longNamesEndInsideTheirColumn_data() {
+    QTest::addColumn<Report>("report");
+    // Right edges of the horse's and the rider's field, in millimetres from the paper's edge.
+    QTest::addColumn<double>("horseEnd");
+    QTest::addColumn<double>("riderEnd");
+    QTest::newRow("start list") << Report::StartList << 76.1 << 127.7;
+    QTest::newRow("result list") << Report::ResultList << 76.1 << 127.7;
+    QTest::newRow("starter board") << Report::StarterBoard << 55.3 << 96.6;
+}
+
+// A name longer than its printed column ends in "…" inside the column, not in half a letter
+// under the next column.
+void TestPrint::longNamesEndInsideTheirColumn() {
+    QFETCH(Report, report);
+    QFETCH(double, horseEnd);
+    QFETCH(double, riderEnd);
+    PrintRow row;
+    row.startnum = 1;
+    row.kopfnr = 7;
+    row.rang = 1;
+    row.pfnam = "Donnerwetter vom Lindenhof und Sonnenschein";
+    row.name = "Maximiliane von Hohenzollern-Sigmaringen-Württemberg";
+    row.vname = "RV Nord";
+    row.team = "GER";
+    row.summe = "0/59.00";
+    const QString pdf = QDir(m_home.path()).filePath(QString("lang%1.pdf").arg(++m_files));
+    {
+        QPdfWriter writer(pdf);
+        preparePage(&writer);
+        QCOMPARE(render(report, {row}, Options{"Test- No. 3", {}, 99, {}, QDateTime()}, &writer), 1);
+    }
+    QString text;
+    PDF_TEXT(pdf, text);
+    QVERIFY2(!text.contains("Sonnenschein") && !text.contains("Württemberg"), qPrintable(text));
+    QVERIFY2(text.contains(QRegularExpression("Donnerwetter[^\\n]*…")), qPrintable(text));
+
+    QString html;
+    QString why;
+    QVERIFY2(runPdfToText({"-bbox", "-enc", "UTF-8", pdf, "-"}, &html, &why), qPrintable(why));
+    static const QRegularExpression word(
+        "<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>");
+    QList<double> elidedEnds;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(3).endsWith(u'…'))
+            elidedEnds << m.captured(2).toDouble();
+    }
+    const double point = 72.0 / 25.4;
+    QCOMPARE(elidedEnds.size(), 2);
+    QVERIFY2(elidedEnds[0] <= horseEnd * point + 0.5, qPrintable(QString::number(elidedEnds[0] / point)));
+    QVERIFY2(elidedEnds[1] <= riderEnd * point + 0.5, qPrintable(QString::number(elidedEnds[1] / point)));
+    QVERIFY(elidedEnds[0] > horseEnd * point - 15);
 }
 
 void TestPrint::failuresAreShown() {
