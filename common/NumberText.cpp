@@ -86,8 +86,10 @@ QString format(const QString &pattern, double value) {
 }
 
 std::optional<double> toDouble(const QString &text) {
+    // One way to split the digits only: "\d+\.?\d*" would try every split of a long row of
+    // digits before a stray letter, which takes hours for a field of megabytes.
     static const QRegularExpression number(
-        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
+        QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
     if (!number.match(text).hasMatch())
         return std::nullopt;
     bool ok = false;

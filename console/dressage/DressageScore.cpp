@@ -36,6 +36,18 @@ QString bare(QString field) {
     return field;
 }
 
+// A bad field is quoted so that it can be found in the file; the start of it does that, and a
+// field of megabytes must not become a message of megabytes.
+QString quoted(const QString &field) {
+    constexpr qsizetype shown = 24;
+    if (field.size() <= shown)
+        return field;
+    qsizetype cut = shown;
+    if (field.at(cut - 1).isHighSurrogate())
+        --cut;
+    return field.left(cut) + u'…';
+}
+
 } // namespace
 
 QString normaliseMark(const QString &text) {
@@ -139,7 +151,7 @@ MarksLine parseMarksLine(const QString &line, const QString &fileName) {
     const std::optional<int> headNumber = numtext::toInt(head);
     if (!headNumber) {
         result.error =
-            QStringLiteral("In „%1“ ist Feld 2 (Kopfnummer) '%2' keine ganze Zahl.").arg(file, head);
+            QStringLiteral("In „%1“ ist Feld 2 (Kopfnummer) '%2' keine ganze Zahl.").arg(file, quoted(head));
         return result;
     }
 
@@ -154,7 +166,7 @@ MarksLine parseMarksLine(const QString &line, const QString &fileName) {
                                .arg(file)
                                .arg(fieldOf[j])
                                .arg(QChar(judgeName[j]))
-                               .arg(mark);
+                               .arg(quoted(mark));
             return result;
         }
         marks[j] = mark;

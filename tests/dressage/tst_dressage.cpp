@@ -224,6 +224,11 @@ void TestDressage::marksFileErrors_data() {
                                     << "Feld 2 (Kopfnummer) '17a'";
     QTest::newRow("mark not a number")
         << QByteArray("1,17,0,0,68,70,sieben,71,72\r\n") << "Feld 7 (Richter M)";
+    // A field run wild is quoted by its start only.
+    QTest::newRow("head of 5 MB") << "1," + QByteArray(5 << 20, 'x') + ",0,0,68,70,69,71,72\r\n"
+                                  << "Feld 2 (Kopfnummer) 'xxxxxxxxxxxxxxxxxxxxxxxx…' keine ganze Zahl.";
+    QTest::newRow("mark of 5 MB") << "1,17,0,0,68,70," + QByteArray(5 << 20, '9') + "z,71,72\r\n"
+                                  << "Feld 7 (Richter M) '999999999999999999999999…' keine Zahl.";
 }
 
 void TestDressage::marksFileErrors() {
@@ -239,7 +244,8 @@ void TestDressage::marksFileErrors() {
     }
     const dressage::MarksLine line = dressage::readMarksFile(path);
     QVERIFY(!line.ok());
-    QVERIFY2(line.error.contains(problem) && line.error.contains(path), qPrintable(line.error));
+    QVERIFY2(line.error.contains(problem) && line.error.contains(path), qPrintable(line.error.left(300)));
+    QVERIFY2(line.error.size() < path.size() + 120, qPrintable(line.error.left(300)));
     QCOMPARE(line.headNumber, 0);
     QCOMPARE(line.marks, MarkTexts{});
 }
