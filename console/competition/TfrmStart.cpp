@@ -25,6 +25,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -43,10 +44,8 @@ TfrmStart::TfrmStart(ConsoleContext *console) : m_console(console) {
     setWindowTitle(QStringLiteral("Parcoura"));
     resize(1024, 700);
 
-    // Every number the console writes as text uses a point; the log folder must exist before
-    // the first reload names a file in it.
+    // Every number the console writes as text uses a point.
     QLocale::setDefault(QLocale::c());
-    QDir().mkpath(m_console->homeFile(QStringLiteral("log")));
 
     m_layout = gridlayout::defaults();
     IBQueryStart = new StartListModel(this);
@@ -365,10 +364,25 @@ void TfrmStart::writeLogHeader() {
     m_console->setLogFilePath(logFilePath);
     if (QFile::exists(logFilePath))
         return;
-    // A log that cannot be created is not written; the list works without it.
+    // A log that cannot be created is not written; the list and the timing work without it,
+    // and the timekeeper is told once for each file, not at every reload.
     QFile file(logFilePath);
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        file.write(win1252::encode(startlist::logHeader(prfNr(), abtNr())));
+    const QByteArray header = win1252::encode(startlist::logHeader(prfNr(), abtNr()));
+    const bool folder = QDir().mkpath(QFileInfo(logFilePath).absolutePath());
+    if (folder && file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (file.write(header) == header.size() && file.flush())
+            return;
+        // A log without its header is tried again at the next reload.
+        file.remove();
+    }
+    if (m_logFehlerGemeldet == logFilePath)
+        return;
+    m_logFehlerGemeldet = logFilePath;
+    const QString grund = folder ? file.errorString() : QStringLiteral("der Ordner lässt sich nicht anlegen");
+    statusBar()->showMessage(
+        QStringLiteral(
+            "Das Impulsprotokoll %1 kann nicht angelegt werden (%2); es wird ohne Protokoll gemessen.")
+            .arg(QDir::toNativeSeparators(logFilePath), grund));
 }
 
 void TfrmStart::closeList() {

@@ -153,4 +153,6 @@ private:
     // The column arrangement in force (defaults until a layout file is loaded); every reload
     // keeps it.
     QList<GridColumn> m_layout;
+    // The impulse log that could not be created and was reported.
+    QString m_logFehlerGemeldet;
 };

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QSqlDriver>
+#include <QStatusBar>
 #include <QTableView>
 #include <QtTest>
 #include <memory>
@@ -136,14 +137,29 @@ void TestCompetition::emptyCompetitionAndLogFile() {
     QCOMPARE(log.readAll(), header + "\nImpuls");
     log.close();
 
-    // A log folder that cannot be written does not stop the reload.
+    // A log folder that cannot be made does not stop the reload, and the timekeeper is told
+    // once, not at every reload.
     QVERIFY(QFile::remove(expectedLog));
     QVERIFY(QDir(f.home.filePath("log")).removeRecursively());
     QFile blocker(f.home.filePath("log"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    QStatusBar *status = f.start()->statusBar();
+    status->clearMessage();
     QVERIFY(f.start()->Start1Click());
     QVERIFY(!QFile::exists(expectedLog));
+    QVERIFY2(status->currentMessage().startsWith(QStringLiteral("Das Impulsprotokoll ") + expectedLog +
+                                                 QStringLiteral(" kann nicht angelegt werden")),
+             qPrintable(status->currentMessage()));
+    QVERIFY(status->currentMessage().endsWith(QStringLiteral("es wird ohne Protokoll gemessen.")));
+    status->clearMessage();
+    QVERIFY(f.start()->Start1Click());
+    QCOMPARE(status->currentMessage(), QString());
+    QVERIFY(dialogs::shown().isEmpty());
+    // Once the folder can be made, the log is there again.
+    QVERIFY(blocker.remove());
+    QVERIFY(f.start()->Start1Click());
+    QVERIFY(QFile::exists(expectedLog));
 }
 
 void TestCompetition::unopenableDatabaseLeavesListClosed() {
