@@ -5,10 +5,13 @@
 #include "common/Win1252.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QSaveFile>
 #include <QStringList>
+#include <QStyle>
 #include <QTableView>
+#include <algorithm>
 
 namespace {
 const QString magic = QStringLiteral("parcoura-grid 1");
@@ -46,8 +49,8 @@ std::optional<QList<GridColumn>> fromText(const QString &text, QString *error) {
                 *error = QStringLiteral("Zeile %1 der Grid-Ansicht ist fehlerhaft.").arg(i + 1);
             return std::nullopt;
         }
-        columns.append(
-            {parts[0].trimmed().toUpper(), parts[1], width, parts[3].trimmed() != QLatin1String("0")});
+        columns.append({parts[0].trimmed().toUpper(), parts[1], width,
+                        parts[3].trimmed() != QLatin1String("0"), width == 0});
     }
     return columns;
 }
@@ -82,9 +85,27 @@ std::optional<QList<GridColumn>> load(const QString &path, QString *error) {
 QList<GridColumn> defaults() {
     QList<GridColumn> columns;
     for (const auto &c : startlist::defaultColumns())
-        columns.append({c.field, c.title, c.width, true});
+        columns.append({c.field, c.title, c.width, true, true});
     return columns;
 }
+
+namespace {
+
+// What a column needs to show its title and every value whole, as the grid draws them.
+int neededWidth(const QTableView *view, const StartListModel *model, int logical) {
+    const QFontMetrics metrics(view->font());
+    // The item view's text margin on either side, and the grid line.
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 1;
+    int widest = view->horizontalHeader()->sectionSizeHint(logical);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString text = model->data(model->index(row, logical), Qt::DisplayRole).toString();
+        if (!text.isEmpty())
+            widest = std::max(widest, metrics.horizontalAdvance(text) + margin);
+    }
+    return widest;
+}
+
+} // namespace
 
 void apply(QTableView *view, StartListModel *model, const QList<GridColumn> &columns) {
     QHeaderView *header = view->horizontalHeader();
@@ -104,7 +125,8 @@ void apply(QTableView *view, StartListModel *model, const QList<GridColumn> &col
             continue;
         header->moveSection(header->visualIndex(logical), position++);
         header->setSectionHidden(logical, !c.visible);
-        header->resizeSection(logical, c.width);
+        const bool fit = c.fitted && c.visible;
+        header->resizeSection(logical, fit ? std::max(c.width, neededWidth(view, model, logical)) : c.width);
     }
 }
 

@@ -15,6 +15,10 @@ struct GridColumn {
     QString title;
     int width = 64;
     bool visible = true;
+    // No layout file gave the width (the arrangement before any file is loaded, or a width of
+    // 0 in a file): width is then only the least, and the column grows to its widest value and
+    // its title.
+    bool fitted = false;
     bool operator==(const GridColumn &) const = default;
 };
 
@@ -31,7 +35,8 @@ std::optional<QList<GridColumn>> load(const QString &path, QString *error = null
 QList<GridColumn> defaults();
 
 // Shows the model's fields in the layout's order, widths and titles; fields the layout does not
-// name are hidden. The glyph column stays first.
+// name are hidden. The glyph column stays first. A fitted column is made as wide as its widest
+// value and its title need, at least its width.
 void apply(QTableView *view, StartListModel *model, const QList<GridColumn> &columns);
 // The arrangement the view shows now: every field in display order, hidden ones marked.
 QList<GridColumn> capture(const QTableView *view, const StartListModel *model);

@@ -72,6 +72,7 @@ private slots:
     void revertAfterScrollInJumpOff();
     void scoreMarkDialog();
     void layoutFileRoundTrip();
+    void columnsWithoutWidthFitTitleAndValues();
     void savedResultReachesTheRobot();
 };
 
@@ -506,6 +507,36 @@ void TestModes::layoutFileRoundTrip() {
     QVERIFY(name != saved->end());
     QCOMPARE(name->width, 222);
     QVERIFY(s->layoutLaden("4st.txt"));
+}
+
+void TestModes::columnsWithoutWidthFitTitleAndValues() {
+    ConsoleFixture f;
+    for (int n = 1; n <= 12; ++n)
+        f.database.addStarter(1, 0, n, 1000 + n, "Pferd", "Reiter");
+    TfrmStart *s = f.start();
+    s->resize(1024, 700);
+    QVERIFY(s->Start1Click());
+    QTableView *grid = s->DBGrid1;
+    QHeaderView *header = grid->horizontalHeader();
+    // Before any layout file: every shown column holds its title and its values whole, as the
+    // grid's own measure of them says, and is never narrower than its given width.
+    for (const GridColumn &c : gridlayout::defaults()) {
+        const int column = s->IBQueryStart->fieldColumn(c.field);
+        QVERIFY2(column > 0, qPrintable(c.field));
+        const int width = header->sectionSize(column);
+        const QString what = QStringLiteral("%1: %2 px").arg(c.field).arg(width);
+        QVERIFY2(width >= header->sectionSizeHint(column), qPrintable(what));
+        QVERIFY2(width >= static_cast<const QAbstractItemView *>(grid)->sizeHintForColumn(column),
+                 qPrintable(what));
+        QVERIFY2(width >= c.width, qPrintable(what));
+    }
+    // A width that a layout file gives is the timekeeper's choice and stays as it is.
+    QVERIFY(s->layoutLaden(QStringLiteral("umlauf.txt")));
+    QCOMPARE(header->sectionSize(s->IBQueryStart->fieldColumn("STARTNUM")), 30);
+    QCOMPARE(header->sectionSize(s->IBQueryStart->fieldColumn("PFNAM")), 150);
+    // A width of 0 in a file asks for the fitted width.
+    const auto zero = gridlayout::fromText("parcoura-grid 1\r\nSTARTNUM\tlfd Nr\t0\t1\r\n");
+    QVERIFY(zero && zero->first().fitted);
 }
 
 QObject *createModesTest() {
