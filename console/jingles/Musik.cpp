@@ -8,6 +8,7 @@
 #include <QMediaDevices>
 #include <QUrl>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -49,6 +50,13 @@ Musik::Musik(IniFile &ini, QObject *parent) : QObject(parent), m_ini(ini) {
     connect(&TimeLautstaerke, &QTimer::timeout, this, &Musik::TimeLautstaerkeTimer);
     connect(&m_player, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error fehler, const QString &) { playerFehler(fehler); });
+    m_ohneTonEnde.setSingleShot(true);
+    connect(&m_ohneTonEnde, &QTimer::timeout, this, [this] {
+        if (spielt())
+            m_player.stop();
+    });
+    connect(&m_player, &QMediaPlayer::durationChanged, this, &Musik::ohneTonEndeStellen);
+    connect(&m_player, &QMediaPlayer::playbackStateChanged, this, &Musik::ohneTonEndeStellen);
 }
 
 bool Musik::medienBackendWaehlen() {
@@ -121,6 +129,7 @@ void Musik::schliessen() {
     ++m_quelle;
     m_player.stop();
     m_player.setSource(QUrl());
+    m_datei.close();
 }
 
 void Musik::stoppen() {
@@ -159,13 +168,23 @@ void Musik::abspielen(int slot) {
         emit meldung(QStringLiteral("Musik: Die Datei „%1“ ist nicht vorhanden.").arg(pfad));
         return;
     }
-    if (!ausgangWaehlen() && !m_ohneGeraetGemeldet) {
+    m_ohneTon = !ausgangWaehlen();
+    if (m_ohneTon && !m_ohneGeraetGemeldet) {
         m_ohneGeraetGemeldet = true;
         emit meldung(QStringLiteral("Musik: Kein Audioausgang gefunden, die Musik läuft ohne Ton."));
     }
+    // Qt 6.4's ffmpeg back end opens a file URL's path as Latin-1, so a name with "ü" is not
+    // found; the file is opened here and handed over as a device. The URL names it for the
+    // format and for the messages.
+    m_datei.setFileName(info.absoluteFilePath());
+    if (!m_datei.open(QIODevice::ReadOnly)) {
+        emit meldung(QStringLiteral("Musik: „%1“ kann nicht abgespielt werden (%2).")
+                         .arg(info.fileName(), m_datei.errorString()));
+        return;
+    }
     const quint64 quelle = ++m_quelle;
     m_fehlerBeimOeffnen = false;
-    m_player.setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
+    m_player.setSourceDevice(&m_datei, QUrl::fromLocalFile(info.absoluteFilePath()));
     // The back end may refuse the file while it is being set; it reported that already, and a
     // play() now would leave it "playing" nothing. Its error() stays set after a later good
     // file, so only the report of this file counts.
@@ -178,6 +197,16 @@ void Musik::abspielen(int slot) {
     if (fadeLaeuft())
         fadeBeenden();
     m_player.play();
+}
+
+void Musik::ohneTonEndeStellen() {
+    const qint64 dauer = m_player.duration();
+    if (!m_ohneTon || !spielt() || dauer <= 0) {
+        m_ohneTonEnde.stop();
+        return;
+    }
+    if (!m_ohneTonEnde.isActive())
+        m_ohneTonEnde.start(int(std::clamp<qint64>(dauer - m_player.position(), 0, INT_MAX)));
 }
 
 void Musik::playerFehler(QMediaPlayer::Error fehler) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAudioOutput>
+#include <QFile>
 #include <QMediaPlayer>
 #include <QObject>
 #include <QString>
@@ -80,13 +81,17 @@ private:
     void setKanaele(double prozent);
     void fadeBeenden();
     bool ausgangWaehlen();
+    // Without an audio output the back end never reaches the clip's end: the clip is ended
+    // after its duration here.
+    void ohneTonEndeStellen();
 
     IniFile &m_ini;
     std::array<QString, anzahlSlots> m_dateien;
     // Before output and player: they may be the program's first media objects.
     bool m_backend = medienBackendWaehlen();
-    // Outlives the player that plays through it.
+    // Outlive the player that plays through them.
     QAudioOutput m_ausgang;
+    QFile m_datei;
     QMediaPlayer m_player;
     bool m_nullRundePlay = false;
     bool m_ohneGeraetGemeldet = false;
@@ -94,6 +99,9 @@ private:
     // clip it belongs to.
     quint64 m_quelle = 0;
     bool m_fehlerBeimOeffnen = false;
+
+    bool m_ohneTon = false;
+    QTimer m_ohneTonEnde;
 
     int startLautstaerke = 0;
     double fadeSchritt = 0;

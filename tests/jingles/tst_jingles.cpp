@@ -74,6 +74,8 @@ private slots:
     void clearRound();
     void unplayable_data();
     void unplayable();
+    void nameWithUmlautPlays();
+    void clipThatEndedIsNotPlaying();
     void controlsChooseAndKeepFiles();
 
 private:
@@ -94,6 +96,12 @@ void TestJingles::initTestCase() {
     QVERIFY(encoder.waitForFinished(60000));
     QCOMPARE(encoder.exitCode(), 0);
     QVERIFY(QFile::copy(path("y.mp3"), path("x.mp3")));
+    QVERIFY(QFile::copy(path("y.mp3"), path("Müller Fanfare ü.mp3")));
+    // A clip that ends by itself within a test.
+    QVERIFY(writeTone(path("kurz.wav"), 1));
+    encoder.start(lame, {QStringLiteral("--quiet"), path("kurz.wav"), path("kurz.mp3")});
+    QVERIFY(encoder.waitForFinished(60000));
+    QCOMPARE(encoder.exitCode(), 0);
     QFile bad(path("kaputt.mp3"));
     QVERIFY(bad.open(QIODevice::WriteOnly));
     bad.write(QByteArray("Das ist keine MP3-Datei, nur Text mit der Endung.\n").repeated(40));
@@ -300,6 +308,30 @@ void TestJingles::unplayable() {
     QVERIFY(musik.taste(Qt::Key_Y));
     QTRY_COMPARE(musik.player().playbackState(), QMediaPlayer::PlayingState);
     QCOMPARE(sourceName(musik), QStringLiteral("y.mp3"));
+}
+
+void TestJingles::nameWithUmlautPlays() {
+    Musik &musik = *m_musik;
+    musik.setDatei(Musik::C, path("Müller Fanfare ü.mp3"));
+    QSignalSpy messages(&musik, &Musik::meldung);
+    QVERIFY(musik.taste(Qt::Key_C));
+    QTRY_COMPARE(musik.player().playbackState(), QMediaPlayer::PlayingState);
+    QCOMPARE(sourceName(musik), QStringLiteral("Müller Fanfare ü.mp3"));
+    QCOMPARE(musik.player().error(), QMediaPlayer::NoError);
+    for (const auto &args : messages)
+        QVERIFY2(!args.at(0).toString().contains("kann nicht abgespielt"), qPrintable(args.at(0).toString()));
+}
+
+void TestJingles::clipThatEndedIsNotPlaying() {
+    Musik &musik = *m_musik;
+    musik.setDatei(Musik::V, path("kurz.mp3"));
+    QVERIFY(musik.taste(Qt::Key_V));
+    QTRY_VERIFY(musik.spielt());
+    // The clip plays to its end; then the next press of its key starts it again rather than
+    // stopping a clip that is over.
+    QTRY_VERIFY_WITH_TIMEOUT(!musik.spielt(), 20000);
+    QVERIFY(musik.taste(Qt::Key_V));
+    QTRY_VERIFY(musik.spielt());
 }
 
 void TestJingles::controlsChooseAndKeepFiles() {
