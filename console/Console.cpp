@@ -35,6 +35,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
@@ -150,11 +151,7 @@ void Console::createWindows() {
         if (competition().mannschaft())
             mannschaftAktualisieren();
     });
-    // The robot's trouble is said in the main window.
-    connect(&robot(), &RobotQueue::statusTextChanged, frmStart, [this](const QString &text) {
-        if (!text.isEmpty())
-            frmStart->statusBar()->showMessage(text);
-    });
+    roboTorisStatusEinrichten();
 
     m_punkteRunde = new PunkteRunde(this);
     frmPunkterechner->setRound(m_punkteRunde);
@@ -167,6 +164,27 @@ void Console::createWindows() {
     connect(
         frmPunkterechner, &TfrmPunkterechner::tasteWeitergeben, frmZeitmessung,
         [this](int key, Qt::KeyboardModifiers modifiers) { frmZeitmessung->FormKeyDown(key, modifiers); });
+}
+
+void Console::roboTorisStatusEinrichten() {
+    // A robot or queue failure stays in the main window's status bar until it is resolved; the
+    // next message of the moment does not wipe it. Its text is long: it may be cut, the tip
+    // shows it whole.
+    auto *label = new QLabel(frmStart->statusBar());
+    label->setObjectName(QStringLiteral("labRoboToris"));
+    label->setStyleSheet(QStringLiteral("QLabel { color: #b00000; font-weight: bold; }"));
+    label->setMinimumWidth(1);
+    frmStart->statusBar()->addPermanentWidget(label);
+    const auto zeigen = [label](const QString &text) {
+        label->setText(text);
+        label->setToolTip(text);
+        label->setVisible(!text.isEmpty());
+    };
+    // A queue file found unreadable at start was reported before anybody listened.
+    zeigen(robot().statusText());
+    connect(&robot(), &RobotQueue::statusTextChanged, label, zeigen);
+    connect(&robot(), &RobotQueue::notice, frmStart,
+            [this](const QString &text) { frmStart->statusBar()->showMessage(text); });
 }
 
 void Console::ausgabenEinrichten() {

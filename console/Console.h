@@ -104,5 +104,6 @@ public:
 
 private:
     void ausgabenEinrichten();
+    void roboTorisStatusEinrichten();
     PunkteRunde *m_punkteRunde = nullptr;
 };

@@ -48,8 +48,14 @@ void RobotQueue::enqueue(const QString &resultFile, const QStringList &lines) {
 
 void RobotQueue::TimerRobotorisTimer() {
     QString problem;
+    // A queue file that could not be written is tried again until it can.
+    if (!m_saveProblem.isEmpty())
+        save();
     if (m_entries.isEmpty()) {
-        TimerRobotoris.stop();
+        if (m_saveProblem.isEmpty())
+            TimerRobotoris.stop();
+    } else if (!clearDebris(m_entries.first().file, &problem)) {
+        problem = QStringLiteral("RoboToris: %1 – %2.").arg(problem, waitingText());
     } else if (QFileInfo::exists(m_entries.first().file)) {
         // The robot has not taken the previous result yet.
         const qint64 now = m_clock.nowNs();
@@ -69,7 +75,7 @@ void RobotQueue::TimerRobotorisTimer() {
         } else {
             problem = QStringLiteral("RoboToris: %1 – %2.").arg(error, waitingText());
         }
-        if (m_entries.isEmpty())
+        if (m_entries.isEmpty() && m_saveProblem.isEmpty())
             TimerRobotoris.stop();
     }
     if (problem.isEmpty())
@@ -87,6 +93,25 @@ void RobotQueue::setStatus(const QString &text) {
         return;
     m_status = text;
     emit statusTextChanged(m_status);
+}
+
+bool RobotQueue::clearDebris(const QString &file, QString *error) {
+    const QFileInfo info(file);
+    const bool folder = info.isDir();
+    if (!folder && !(info.isFile() && info.size() == 0))
+        return true;
+    // Not "*.tor": the robot must not take what is set aside.
+    QString aside = file + QStringLiteral(".beiseite");
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = file + QStringLiteral(".beiseite-%1").arg(n);
+    const QString what = folder ? QStringLiteral("ein Ordner") : QStringLiteral("eine leere Datei");
+    if (!QDir().rename(file, aside)) {
+        *error = QStringLiteral("„%1“ ist %2 und lässt sich nicht beiseitelegen").arg(shown(file), what);
+        return false;
+    }
+    emit notice(QStringLiteral("RoboToris: „%1“ war %2 und liegt jetzt unter „%3“.")
+                    .arg(shown(file), what, shown(aside)));
+    return true;
 }
 
 bool RobotQueue::writeResultFile(const Entry &entry, QString *error) const {

@@ -21,7 +21,11 @@ class Clock;
 // Trouble (a robot folder that is missing or cannot be written, a robot that does not take
 // its file, a queue file that cannot be written) never interrupts the timekeeper: it is
 // reported through statusTextChanged for the status bar, and the line stays queued and is
-// tried again on every tick.
+// tried again on every tick until the trouble is gone.
+//
+// A folder or an empty file where a result file goes is nothing the robot will ever take;
+// waiting for it would hold back every later result. It is renamed beside itself, kept for
+// whoever looks, and said through notice.
 class RobotQueue : public QObject {
     Q_OBJECT
 public:
@@ -55,11 +59,16 @@ public:
 
 signals:
     void statusTextChanged(const QString &text);
+    // Something was done about the robot folder that the timekeeper should know of.
+    void notice(const QString &text);
 
 private:
     void load();
     void save();
     bool writeResultFile(const Entry &entry, QString *error) const;
+    // Renames a folder or an empty file at the result file's place; false with the reason
+    // when it is in the way and stays.
+    bool clearDebris(const QString &file, QString *error);
     void setStatus(const QString &text);
     QString waitingText() const;
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 // A console on a fresh home folder (with the shipped grid layouts) whose INI file points at a
@@ -20,7 +21,9 @@ struct ConsoleFixture {
     ManualClock clock;
     std::unique_ptr<Console> console;
 
-    explicit ConsoleFixture(int competition = 1, int section = 0) {
+    // homeReady runs on the home folder before the console starts in it.
+    explicit ConsoleFixture(int competition = 1, int section = 0,
+                            const std::function<void(const QDir &)> &homeReady = {}) {
         const QDir shipped(QStringLiteral(PARCOURA_SOURCE_DIR "/home"));
         for (const QString &name : shipped.entryList(QDir::Files))
             QFile::copy(shipped.filePath(name), home.filePath(name));
@@ -28,6 +31,8 @@ struct ConsoleFixture {
         ini.writeString(QStringLiteral("Datenbank"), QStringLiteral("FileName"), database.path());
         ini.writeInteger(QStringLiteral("Torisprf"), QStringLiteral("PRF"), competition);
         ini.writeInteger(QStringLiteral("Torisprf"), QStringLiteral("ABT"), section);
+        if (homeReady)
+            homeReady(QDir(home.path()));
         console = std::make_unique<Console>(home.path(), clock);
         console->createWindows();
     }

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -72,6 +73,7 @@ private slots:
     void revertAfterScrollInJumpOff();
     void scoreMarkDialog();
     void layoutFileRoundTrip();
+    void robotTroubleStaysInStatusBar();
     void columnsWithoutWidthFitTitleAndValues();
     void savedResultReachesTheRobot();
 };
@@ -563,6 +565,64 @@ void TestModes::savedResultReachesTheRobot() {
     const QByteArray line = robot.readAll();
     QVERIFY2(line.contains("7") && line.contains("65.2") && line.endsWith("\r\n"), line.constData());
     QVERIFY(f.console->robot().pending().isEmpty());
+}
+
+// Robot trouble is not a message of the moment: it stays in the main window's status bar until
+// it is resolved, whatever is said in between.
+void TestModes::robotTroubleStaysInStatusBar() {
+    {
+        // The queue of the last run could not be read: said from the start, and it stays, as
+        // results may be in the file set aside.
+        ConsoleFixture damaged(1, 0, [](const QDir &home) {
+            QFile queue(home.filePath(QStringLiteral("robotoris-warteschlange.json")));
+            QVERIFY(queue.open(QIODevice::WriteOnly));
+            queue.write("[{\"datei\": ");
+        });
+        auto *label = damaged.start()->statusBar()->findChild<QLabel *>(QStringLiteral("labRoboToris"));
+        QVERIFY(label);
+        QVERIFY2(label->isVisibleTo(damaged.start()) &&
+                     label->text().contains(QStringLiteral("nicht lesbar")),
+                 qPrintable(label->text()));
+    }
+    ConsoleFixture f;
+    TfrmStart *s = f.start();
+    auto *label = s->statusBar()->findChild<QLabel *>(QStringLiteral("labRoboToris"));
+    QVERIFY(label);
+    QVERIFY(!label->isVisibleTo(s));
+
+    // A robot folder that cannot be there: a file of the same name is in the way.
+    const QString blocked = f.home.filePath(QStringLiteral("FN20"));
+    QFile plain(blocked);
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    f.console->ini().writeString(QStringLiteral("RoboToris"), QStringLiteral("Ergebnisverzeichnis"),
+                                 blocked + QStringLiteral("/robot"));
+    const qint64 id = f.database.addStarter(1, 0, 1, 7, "A", "Rider A");
+    QVERIFY(s->wertungWaehlen(JudgingMode::Round));
+    QVERIFY(f.select(id));
+    s->edtFehler->setText("4");
+    s->edtZeit->setText("65.2");
+    QVERIFY(s->btnSpeichernClick());
+    s->statusBar()->showMessage(QStringLiteral("Eine Meldung des Augenblicks"));
+    QVERIFY2(label->isVisibleTo(s) && label->text().contains(QStringLiteral("fehlt")) &&
+                 label->text().contains(QStringLiteral("1 Ergebnis wartet")),
+             qPrintable(label->text()));
+    QCOMPARE(label->toolTip(), label->text());
+
+    // The folder is made; the next tick hands the result over and the warning goes.
+    QVERIFY(plain.remove());
+    QVERIFY(QDir().mkpath(blocked + QStringLiteral("/robot")));
+    f.console->roboToris->TimerRobotorisTimer();
+    QVERIFY(f.console->roboToris->pending().isEmpty());
+    QVERIFY2(!label->isVisibleTo(s), qPrintable(label->text()));
+
+    // The robot took the file; a folder in its place is set aside, and that is said.
+    QVERIFY(QFile::remove(blocked + QStringLiteral("/robot/01.tor")));
+    QVERIFY(QDir().mkpath(blocked + QStringLiteral("/robot/01.tor")));
+    f.console->roboToris->enqueue(blocked + QStringLiteral("/robot/01.tor"),
+                                  {QStringLiteral("SP,0007,1,0,0,65.20,")});
+    QVERIFY2(s->statusBar()->currentMessage().contains(QStringLiteral("war ein Ordner")),
+             qPrintable(s->statusBar()->currentMessage()));
 }
 
 #include "tst_modes.moc"

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -46,6 +47,8 @@ private slots:
     void stalledRobotIsReported();
     void damagedQueueFileIsSetAside();
     void unwritableQueueFileIsReportedButRobotStillServed();
+    void debrisAtResultPlaceIsSetAside_data();
+    void debrisAtResultPlaceIsSetAside();
 };
 
 void TestRobot::records_data() {
@@ -338,6 +341,68 @@ void TestRobot::unwritableQueueFileIsReportedButRobotStillServed() {
     QCOMPARE(readAll(target), QByteArray("SP,0007,1,0,0,65.20,\r\n"));
     QVERIFY2(queue.statusText().contains("kann nicht gespeichert werden"), qPrintable(queue.statusText()));
     QCOMPARE(queue.pending().size(), 1);
+
+    // The robot takes the first result and gets the second; the queue file still cannot be
+    // written, which stays said, as it still lists what was handed over.
+    QVERIFY(QFile::remove(target));
+    queue.TimerRobotorisTimer();
+    QVERIFY(queue.pending().isEmpty());
+    QVERIFY(queue.statusText().contains("kann nicht gespeichert werden"));
+    QVERIFY(queue.timerActive());
+    // Once the home folder can take it, the next tick writes the file and the trouble is gone.
+    QVERIFY(QFile::remove(dir.filePath("plain")));
+    QVERIFY(QDir().mkpath(dir.filePath("plain")));
+    queue.TimerRobotorisTimer();
+    QCOMPARE(queue.statusText(), QString());
+    QVERIFY(!queue.timerActive());
+    QCOMPARE(RobotQueue(dir.filePath("plain/queue.json"), clock).pending(), QList<RobotQueue::Entry>{});
+}
+
+void TestRobot::debrisAtResultPlaceIsSetAside_data() {
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("folder") << true << "ein Ordner";
+    QTest::newRow("empty file") << false << "eine leere Datei";
+}
+
+void TestRobot::debrisAtResultPlaceIsSetAside() {
+    QFETCH(bool, folder);
+    QFETCH(QString, what);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = robot::resultFilePath(dir.path(), 6, 0);
+    if (folder) {
+        QVERIFY(QDir().mkpath(target));
+        writeFile(target + "/inhalt.txt", "kept");
+    } else {
+        writeFile(target, "");
+    }
+    // An earlier set-aside is not overwritten.
+    writeFile(target + ".beiseite", "older");
+    ManualClock clock;
+    RobotQueue queue(dir.filePath("queue.json"), clock);
+    QSignalSpy notices(&queue, &RobotQueue::notice);
+
+    queue.enqueue(target, {"SP,0007,1,0,0,65.20,"});
+    QCOMPARE(readAll(target), QByteArray("SP,0007,1,0,0,65.20,\r\n"));
+    QVERIFY(queue.pending().isEmpty());
+    QCOMPARE(queue.statusText(), QString());
+    const QString aside = target + ".beiseite-2";
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.at(0).at(0).toString(),
+             QString("RoboToris: „%1“ war %2 und liegt jetzt unter „%3“.").arg(target, what, aside));
+    QCOMPARE(QFileInfo(aside).isDir(), folder);
+    if (folder)
+        QCOMPARE(readAll(aside + "/inhalt.txt"), QByteArray("kept"));
+    QCOMPARE(readAll(target + ".beiseite"), QByteArray("older"));
+
+    // A result file the robot has not taken yet is waited for, not set aside.
+    queue.enqueue(target, {"SP,0008,1,0,0,66.00,"});
+    clock.advanceMs(RobotQueue::intervalMs);
+    queue.TimerRobotorisTimer();
+    QCOMPARE(readAll(target), QByteArray("SP,0007,1,0,0,65.20,\r\n"));
+    QCOMPARE(queue.pending().size(), 1);
+    QCOMPARE(notices.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestRobot)
