@@ -153,6 +153,13 @@ void Console::createWindows() {
     });
     roboTorisStatusEinrichten();
 
+    // A settings file that cannot be written is said where the timekeeper looks: the timing
+    // window shows it while it is open, the main window while it is not.
+    connect(frmSerielleSchnitt, &TfrmSerielleSchnitt::meldung, frmStart, [this](const QString &text) {
+        if (!frmZeitmessung->isVisible())
+            frmStart->statusBar()->showMessage(text);
+    });
+
     m_punkteRunde = new PunkteRunde(this);
     frmPunkterechner->setRound(m_punkteRunde);
     connect(frmPunkterechner, &TfrmPunkterechner::startAktivieren, frmZeitmessung,

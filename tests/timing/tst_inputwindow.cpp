@@ -12,6 +12,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -94,6 +95,8 @@ private slots:
 
     // ---- serial settings -----------------------------------------------------------------
     void serialSettingsWritten();
+    void settingsNotWrittenAreSaidWhereSeen_data();
+    void settingsNotWrittenAreSaidWhereSeen();
     void missingScoreboardSection();
     void portPulledAway();
 };
@@ -273,6 +276,38 @@ void TestInput::serialSettingsWritten() {
     f.z->PanelHeuer->hide();
     again.FormCreate();
     QVERIFY(f.z->PanelHeuer->isVisibleTo(f.z));
+}
+
+void TestInput::settingsNotWrittenAreSaidWhereSeen_data() {
+    QTest::addColumn<bool>("timingWindowOpen");
+    QTest::newRow("timing window closed") << false;
+    QTest::newRow("timing window open") << true;
+}
+
+// "Setup › Einstellung Schnittstelle" is opened from the main window; a settings file that
+// cannot be written is said where the timekeeper looks.
+void TestInput::settingsNotWrittenAreSaidWhereSeen() {
+    QFETCH(bool, timingWindowOpen);
+    InputFixture f;
+    f.z->setVisible(timingWindowOpen);
+    // A folder where the settings file should be: nothing can be written to it.
+    const QString iniPath = f.console->ini().path();
+    QVERIFY(QFile::remove(iniPath));
+    QVERIFY(QDir().mkpath(iniPath));
+    dialogs::queueDialog([](QDialog *dialog) {
+        auto *d = static_cast<TfrmSerielleSchnitt *>(dialog);
+        d->cbBaut->setCurrentIndex(2);
+        d->btnOK->click();
+        return d->result();
+    });
+    f.start()->statusBar()->clearMessage();
+    f.start()->findChild<QAction *>(QStringLiteral("Schnittstelle1"))->trigger();
+    QCOMPARE(dialogs::shown().size(), 1);
+    QStatusBar *seen = timingWindowOpen ? f.z->StatusBar1 : f.start()->statusBar();
+    QVERIFY2(seen->currentMessage().contains(QStringLiteral("parcoura.ini")),
+             qPrintable(seen->currentMessage()));
+    if (timingWindowOpen)
+        QCOMPARE(f.start()->statusBar()->currentMessage(), QString());
 }
 
 void TestInput::missingScoreboardSection() {
