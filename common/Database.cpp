@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include <ibase.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +64,25 @@ bool buildEngineFolder(const QString &target, QString *error) {
     // Another process may have built the same folder in the meantime; theirs is as good.
     if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(target).constData()) != 0)
         QDir(staging).removeRecursively();
+    return true;
+}
+
+// The engine loads its plugins and keeps its lock files through these folders: they must be
+// this account's own, not something another user put under the same name in the shared
+// temporary folder. Nobody else needs to read them.
+bool ownFolder(const QString &path, QString *error) {
+    struct stat info {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+        setError(error, tr("Der Ordner %1 gehört nicht diesem Benutzerkonto; die Datenbank-Engine "
+                           "wird nicht mit ihm gestartet. Bitte den Ordner entfernen.")
+                            .arg(path));
+        return false;
+    }
+    if ((info.st_mode & 077) != 0 && ::chmod(name.constData(), 0700) != 0) {
+        setError(error, tr("Die Rechte des Ordners %1 lassen sich nicht einschränken.").arg(path));
+        return false;
+    }
     return true;
 }
 
@@ -116,15 +136,37 @@ bool prepareEmbedded(QString *error) {
         return failure.isEmpty();
     }
     prepared = true;
-    const QString folder = QDir::tempPath() + QStringLiteral("/parcoura-firebird-") +
-                           QString::number(::getuid()) + QStringLiteral("-classic");
-    if (!QFileInfo::exists(folder + QStringLiteral("/firebird.conf")) &&
-        !buildEngineFolder(folder, &failure)) {
+    const QString folder = engineFolder();
+    const bool ready = (QFileInfo::exists(folder + QStringLiteral("/firebird.conf")) ||
+                        buildEngineFolder(folder, &failure)) &&
+                       ownFolder(folder, &failure);
+    // The engine's lock files go to /tmp/firebird unless told otherwise, a folder that
+    // Debian's server package makes for its own group: an ordinary account may not use it.
+    // Every process of the account on the same file must use the same lock folder, or they
+    // would not see each other's locks; a folder set by the caller is taken as it is.
+    QString lock = qEnvironmentVariable("FIREBIRD_LOCK");
+    if (ready && lock.isEmpty()) {
+        lock = lockFolder();
+        if (!QDir().mkpath(lock))
+            failure = tr("Der Ordner %1 kann nicht angelegt werden.").arg(lock);
+        else if (ownFolder(lock, &failure))
+            qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
+    }
+    if (!failure.isEmpty()) {
         setError(error, failure);
         return false;
     }
     qputenv("FIREBIRD", QFile::encodeName(folder));
     return true;
+}
+
+QString engineFolder() {
+    return QDir::tempPath() + QStringLiteral("/parcoura-firebird-") + QString::number(::getuid()) +
+           QStringLiteral("-classic");
+}
+
+QString lockFolder() {
+    return engineFolder() + QStringLiteral("/lock");
 }
 
 QString serverOf(const QString &databaseName) {
@@ -133,8 +175,8 @@ QString serverOf(const QString &databaseName) {
 
 QSqlDatabase open(const QString &databaseName, const Login &login, QString *error,
                   const QString &connectionName) {
-    if (!isServerName(databaseName))
-        prepareEmbedded(nullptr);
+    QString failure;
+    const bool engine = isServerName(databaseName) || prepareEmbedded(&failure);
     const QString name = connectionName.isEmpty()
                              ? QStringLiteral("fb-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
                              : connectionName;
@@ -148,7 +190,9 @@ QSqlDatabase open(const QString &databaseName, const Login &login, QString *erro
     database.setPassword(login.password);
     if (!login.role.isEmpty())
         database.setConnectOptions(QStringLiteral("ISC_DPB_SQL_ROLE_NAME=") + login.role);
-    if (!database.open())
+    if (!engine)
+        setError(error, tr("Die Datenbank %1 kann nicht geöffnet werden: %2").arg(databaseName, failure));
+    else if (!database.open())
         setError(error, tr("Die Datenbank %1 kann nicht geöffnet werden: %2")
                             .arg(databaseName, engineText(database.lastError())));
     return database;

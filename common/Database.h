@@ -24,10 +24,17 @@ struct Login {
 // "Password"; the defaults above when missing).
 Login loginFrom(const IniFile &ini);
 
-// Points the embedded engine at a configuration folder with Classic mode switched on. Must run
-// before the first connection of the process; later calls do nothing. Returns false with a
-// German message when the engine's files are missing.
+// Points the embedded engine at a configuration folder with Classic mode switched on
+// (FIREBIRD) and at a lock folder of this account (FIREBIRD_LOCK, unless the environment names
+// one already). Must run before the first connection of the process; later calls do nothing.
+// Returns false with a German message when the engine's files are missing or the folders are
+// not this account's own.
 bool prepareEmbedded(QString *error = nullptr);
+// The two folders, the same for every program of the account: a tool such as isql-fb or gbak
+// that opens a database file beside the programs must be started with FIREBIRD and
+// FIREBIRD_LOCK set to them.
+QString engineFolder();
+QString lockFolder();
 
 // Opens a new connection with its own connection name. On failure the returned database is
 // not open and *error holds the engine's text.

@@ -7,13 +7,21 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
 #include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+// FIREBIRD_LOCK as this test program found it at its start.
+QByteArray presetLockFolder;
+} // namespace
 
 class TestCommon : public QObject {
     Q_OBJECT
@@ -38,6 +46,8 @@ private slots:
     void columnRangeEndsStoreUnchanged();
     void serverOfDatabaseName_data();
     void serverOfDatabaseName();
+    void embeddedEngineLocksInOwnFolder();
+    void foreignEngineFolderIsRefused();
 };
 
 void TestCommon::generalText_data() {
@@ -498,5 +508,59 @@ void TestCommon::serverOfDatabaseName() {
     QCOMPARE(db::serverOf(name), server);
 }
 
-QTEST_GUILESS_MAIN(TestCommon)
+void TestCommon::embeddedEngineLocksInOwnFolder() {
+    TestDatabase database;
+    QVERIFY2(database.ok(), qPrintable(database.error()));
+    const QString lock = presetLockFolder.isEmpty() ? db::lockFolder() : QFile::decodeName(presetLockFolder);
+    QCOMPARE(qEnvironmentVariable("FIREBIRD_LOCK"), lock);
+    if (!presetLockFolder.isEmpty())
+        return; // the caller's folder is taken as it is
+    QCOMPARE(QFileInfo(lock).absolutePath(), db::engineFolder());
+    for (const QString &folder : {db::engineFolder(), lock}) {
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+        QVERIFY2(S_ISDIR(info.st_mode) && info.st_uid == ::getuid(), qPrintable(folder));
+        QCOMPARE(info.st_mode & 077, 0u);
+    }
+    // The engine keeps its lock files there, not in /tmp/firebird.
+    QVERIFY2(!QDir(lock).entryList(QDir::Files).isEmpty(), qPrintable(lock));
+}
+
+void TestCommon::foreignEngineFolderIsRefused() {
+    // Another account could put a folder under the name in the shared temporary folder, with
+    // plugins of its own: the engine is not started with it. A link stands for that here.
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    QVERIFY(QDir().mkpath(tmp.filePath("fremd")));
+    const QString name = QFileInfo(db::engineFolder()).fileName();
+    QVERIFY(QFile::link(tmp.filePath("fremd"), tmp.filePath(name)));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", tmp.path());
+    env.remove("FIREBIRD_LOCK");
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--open", tmp.filePath("x.fdb")});
+    QVERIFY(child.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(child.readAllStandardError());
+    QCOMPARE(child.exitCode(), 3);
+    QVERIFY2(err.contains(tmp.filePath(name) + " gehört nicht diesem Benutzerkonto"), qPrintable(err));
+    QVERIFY(QDir(tmp.filePath("fremd")).isEmpty());
+}
+
+// "--open PATH" makes this program the second process of a test.
+int main(int argc, char *argv[]) {
+    presetLockFolder = qgetenv("FIREBIRD_LOCK");
+    if (argc == 3 && QByteArray(argv[1]) == "--open") {
+        QCoreApplication app(argc, argv);
+        QString error;
+        QSqlDatabase con = db::open(QString::fromLocal8Bit(argv[2]), db::Login{}, &error);
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        const bool open = con.isOpen();
+        db::close(con);
+        return open ? 0 : 3;
+    }
+    QCoreApplication app(argc, argv);
+    TestCommon test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_common.moc"

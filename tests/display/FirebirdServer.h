@@ -125,6 +125,11 @@ private:
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("FIREBIRD"), m_dir.path());
+        // Lock files of its own: the default /tmp/firebird belongs to the group of Debian's
+        // server package, which an ordinary account is not in.
+        const QString lock = QDir(m_dir.path()).filePath(QStringLiteral("lock"));
+        QDir().mkpath(lock);
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), lock);
         return env;
     }
     static bool fail(QString *error, const QString &text) {
