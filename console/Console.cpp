@@ -34,6 +34,7 @@
 #include "console/timing/TfrmZeitmessung.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -159,6 +160,7 @@ void Console::createWindows() {
         if (!frmZeitmessung->isVisible())
             frmStart->statusBar()->showMessage(text);
     });
+    connect(frmStart, &TfrmStart::geschlossen, this, &Console::beenden);
 
     m_punkteRunde = new PunkteRunde(this);
     frmPunkterechner->setRound(m_punkteRunde);
@@ -192,6 +194,17 @@ void Console::roboTorisStatusEinrichten() {
     connect(&robot(), &RobotQueue::statusTextChanged, label, zeigen);
     connect(&robot(), &RobotQueue::notice, frmStart,
             [this](const QString &text) { frmStart->statusBar()->showMessage(text); });
+}
+
+void Console::beenden() {
+    if (m_beendet)
+        return;
+    m_beendet = true;
+    emit endeVorbereiten();
+    if (frmStart)
+        frmStart->close();
+    // Every event loop ends, also that of a dialog still open.
+    QCoreApplication::exit(0);
 }
 
 void Console::ausgabenEinrichten() {

@@ -42,6 +42,11 @@ public:
     // Creates the windows in their order; the main window first.
     void createWindows();
 
+    // The console's orderly end, when the main window is closed or the system asks the program
+    // to end: the main window closes its list and connection, the event loop ends, and the
+    // windows go with this object. Runs once.
+    void beenden();
+
     bool wertungWaehlen(ranking::JudgingMode mode) override;
     bool listeAktualisieren() override;
     void sucheZeigen() override;
@@ -102,8 +107,14 @@ public:
     TfrmLedTafelSteuerung *frmLedTafelSteuerung = nullptr;
     TfrmDressur *frmDressur = nullptr;
 
+signals:
+    // The first step of the orderly end, while the windows and the round still stand: what the
+    // next start must find (the ride in progress) is kept here.
+    void endeVorbereiten();
+
 private:
     void ausgabenEinrichten();
     void roboTorisStatusEinrichten();
     PunkteRunde *m_punkteRunde = nullptr;
+    bool m_beendet = false;
 };

@@ -486,6 +486,8 @@ void TfrmStart::closeEvent(QCloseEvent *event) {
     closeList();
     RoboTorisListe.clear();
     QMainWindow::closeEvent(event);
+    // Closing the main window ends the console, whatever other window is still open.
+    emit geschlossen();
 }
 
 void TfrmStart::showError(const QString &text) {

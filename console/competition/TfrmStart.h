@@ -132,6 +132,10 @@ public:
     int dragListPosition = 0;
     // ---- end of start order
 
+signals:
+    // The window was closed: the console ends.
+    void geschlossen();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

@@ -8,6 +8,8 @@
 #include "console/competition/StartListModel.h"
 #include "console/competition/TfrmStart.h"
 #include "console/exchange/TfrmUebernahme.h"
+#include "console/scoreboards/TfrmTafelPraeniteo.h"
+#include "console/timing/TfrmZeitmessung.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QAction>
@@ -18,7 +20,9 @@
 #include <QSqlDriver>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 using Fixture = ConsoleFixture;
@@ -44,7 +48,24 @@ private slots:
     void createdDatabaseIsSharedWithAnotherProcess();
     void menuItemsDoWhatTheySay_data();
     void menuItemsDoWhatTheySay();
+    void closingMainWindowEndsConsole_data();
+    void closingMainWindowEndsConsole();
 };
+
+namespace {
+
+// Runs the program's event loop as main() does, until the console ends it. A console that goes
+// on would hang the test run: a safety net ends the loop with 99 after a long while.
+int runEventLoop(const std::function<void()> &first) {
+    QTimer net;
+    net.setSingleShot(true);
+    QObject::connect(&net, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    net.start(60000);
+    QTimer::singleShot(0, first);
+    return QCoreApplication::exec();
+}
+
+} // namespace
 
 void TestCompetition::statementText() {
     QCOMPARE(
@@ -368,6 +389,28 @@ void TestCompetition::menuItemsDoWhatTheySay() {
                 dialogsShown << d.text;
         QVERIFY2(dialogsShown.contains(modalDialog), qPrintable(dialogsShown.join(u',')));
     }
+}
+
+void TestCompetition::closingMainWindowEndsConsole_data() {
+    QTest::addColumn<QString>("alsoOpen");
+    QTest::newRow("timing window") << "frmZeitmessung";
+    QTest::newRow("Praeniteo board window") << "frmTafelPraeniteo";
+}
+
+// The console ends when its main window is closed, whatever other window is still open.
+void TestCompetition::closingMainWindowEndsConsole() {
+    QFETCH(QString, alsoOpen);
+    Fixture f;
+    f.database.addStarter(1, 0, 1, 1, "A", "Rider A");
+    QVERIFY(f.start()->Start1Click());
+    f.start()->show();
+    QWidget *other = alsoOpen == "frmZeitmessung" ? static_cast<QWidget *>(f.console->frmZeitmessung)
+                                                  : f.console->frmTafelPraeniteo;
+    other->show();
+    QSignalSpy ending(f.console.get(), &Console::endeVorbereiten);
+    QCOMPARE(runEventLoop([&] { f.start()->close(); }), 0);
+    QCOMPARE(ending.size(), 1);
+    QVERIFY(!f.start()->IBDatabase.isOpen());
 }
 
 #include "tst_competition.moc"
