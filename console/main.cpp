@@ -5,6 +5,7 @@
 #include "common/Home.h"
 #include "common/IniFile.h"
 #include "common/Logging.h"
+#include "common/TerminationSignals.h"
 #include "console/competition/TfrmStart.h"
 
 #include <QApplication>
@@ -14,6 +15,9 @@
 #include <cstring>
 
 namespace {
+
+// An orderly end that has not finished by then is cut short.
+constexpr std::chrono::milliseconds endeSpaetestens{2500};
 
 void setNames() {
     QCoreApplication::setApplicationName(QStringLiteral("Parcoura"));
@@ -63,6 +67,9 @@ int main(int argc, char *argv[]) {
         return runCommandLine(argc, argv);
 
     QApplication app(argc, argv);
+    // Before the first connection: a signal to end must not leave the console running on a
+    // database whose connections the client library has shut.
+    TerminationSignals signale(endeSpaetestens);
     setNames();
     QApplication::setApplicationDisplayName(QStringLiteral("Parcoura"));
     QString error;
@@ -75,6 +82,11 @@ int main(int argc, char *argv[]) {
     // A problem at a show can be traced afterwards: the INI file can switch logging on.
     logging::applyIniRules(console.ini());
     console.createWindows();
+    QString signalFehler;
+    if (!signale.installed(&signalFehler))
+        std::fprintf(stderr, "%s\n", signalFehler.toLocal8Bit().constData());
+    // A shutdown, Ctrl+C or a closed terminal ends the console as closing its main window does.
+    QObject::connect(&signale, &TerminationSignals::received, &console, &Console::beenden);
     console.frmStart->show();
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include "common/Database.h"
 #include "common/IniFile.h"
 #include "common/NumberText.h"
+#include "common/TerminationSignals.h"
 #include "common/Win1252.h"
 #include "tests/support/TestDatabase.h"
 
@@ -13,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdio>
+#include <ibase.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +51,8 @@ private slots:
     void serverOfDatabaseName();
     void embeddedEngineLocksInOwnFolder();
     void foreignEngineFolderIsRefused();
+    void signalEndsInOrderAndKeepsConnections_data();
+    void signalEndsInOrderAndKeepsConnections();
 };
 
 void TestCommon::generalText_data() {
@@ -547,9 +552,75 @@ void TestCommon::foreignEngineFolderIsRefused() {
     QVERIFY(QDir(tmp.filePath("fremd")).isEmpty());
 }
 
-// "--open PATH" makes this program the second process of a test.
+void TestCommon::signalEndsInOrderAndKeepsConnections_data() {
+    QTest::addColumn<int>("number");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// A second process holds a connection and is sent the signal, as a shutdown or Ctrl+C would.
+void TestCommon::signalEndsInOrderAndKeepsConnections() {
+    QFETCH(int, number);
+    TestDatabase database;
+    QVERIFY2(database.ok(), qPrintable(database.error()));
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--signal-child", database.path()});
+    QVERIFY(child.waitForStarted(30000));
+    QByteArray out;
+    while (!out.contains("bereit\n") && child.waitForReadyRead(60000))
+        out += child.readAllStandardOutput();
+    QVERIFY2(out.contains("bereit\n"), child.readAllStandardError().constData());
+    QCOMPARE(::kill(pid_t(child.processId()), number), 0);
+    QVERIFY(child.waitForFinished(60000));
+    out += child.readAllStandardOutput();
+    const QByteArray err = child.readAllStandardError();
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(child.exitCode() == 0, (out + err).constData());
+    QVERIFY2(out.contains("Signal " + QByteArray::number(number) + ": Verbindung steht\n"), out.constData());
+}
+
+namespace {
+
+// The second process of the signal test, set up as the programs are: the handlers first, then
+// the first connection (which is when the client library puts its own handler in front).
+int signalChild(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    TerminationSignals signale(std::chrono::milliseconds(0));
+    QString error;
+    QSqlDatabase con = db::open(QString::fromLocal8Bit(argv[2]), db::Login{}, &error);
+    if (!con.isOpen() || !signale.installed(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 3;
+    }
+    int result = 4;
+    QObject::connect(&signale, &TerminationSignals::received, &app, [&](int number) {
+        // On SIGINT and SIGTERM the library's handler has a thread of its own ask for the
+        // shutdown of every connection, when that thread is running: Firebird 3 may let it end
+        // at its start. The same request is made here, so that it is made for certain.
+        const bool shutDown = fb_shutdown(5000, fb_shutrsn_signal) == 0;
+        QSqlQuery query(con);
+        const bool ok = !shutDown && query.exec("select count(*) from PRF") && query.next();
+        std::printf("Signal %d: %s\n", number, ok ? "Verbindung steht" : "Verbindung geschlossen");
+        std::fflush(stdout);
+        query.finish();
+        db::close(con);
+        result = ok ? 0 : 5;
+        QCoreApplication::exit(result);
+    });
+    std::printf("bereit\n");
+    std::fflush(stdout);
+    app.exec();
+    return result;
+}
+
+} // namespace
+
+// "--signal-child PATH" and "--open PATH" make this program the second process of a test.
 int main(int argc, char *argv[]) {
     presetLockFolder = qgetenv("FIREBIRD_LOCK");
+    if (argc == 3 && QByteArray(argv[1]) == "--signal-child")
+        return signalChild(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--open") {
         QCoreApplication app(argc, argv);
         QString error;

@@ -2,6 +2,7 @@
 #include "common/Clock.h"
 #include "common/Dialogs.h"
 #include "common/IniFile.h"
+#include "common/TerminationSignals.h"
 #include "common/Win1252.h"
 #include "console/Console.h"
 #include "console/competition/StartList.h"
@@ -18,10 +19,12 @@
 #include <QMenu>
 #include <QProcess>
 #include <QSqlDriver>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -50,6 +53,7 @@ private slots:
     void menuItemsDoWhatTheySay();
     void closingMainWindowEndsConsole_data();
     void closingMainWindowEndsConsole();
+    void signalEndsConsoleInOrder();
 };
 
 namespace {
@@ -411,6 +415,30 @@ void TestCompetition::closingMainWindowEndsConsole() {
     QCOMPARE(runEventLoop([&] { f.start()->close(); }), 0);
     QCOMPARE(ending.size(), 1);
     QVERIFY(!f.start()->IBDatabase.isOpen());
+}
+
+// A shutdown of the system ends the console as closing its main window does, main() wires it
+// so: the last step before the end still finds the list's connection working, and the end
+// closes it.
+void TestCompetition::signalEndsConsoleInOrder() {
+    Fixture f;
+    f.database.addStarter(1, 0, 1, 1, "A", "Rider A");
+    QVERIFY(f.start()->Start1Click());
+    f.start()->show();
+    f.console->frmZeitmessung->show();
+    TerminationSignals signale(std::chrono::milliseconds(0));
+    QVERIFY(signale.installed());
+    connect(&signale, &TerminationSignals::received, f.console.get(), &Console::beenden);
+    bool answeredAtLastStep = false;
+    connect(f.console.get(), &Console::endeVorbereiten, this, [&] {
+        QSqlQuery query(f.start()->IBDatabase);
+        answeredAtLastStep =
+            query.exec("select count(*) from PRF") && query.next() && query.value(0).toInt() == 1;
+    });
+    QCOMPARE(runEventLoop([] { ::raise(SIGTERM); }), 0);
+    QVERIFY(answeredAtLastStep);
+    QVERIFY(!f.start()->IBDatabase.isOpen());
+    QVERIFY(!f.start()->isVisible());
 }
 
 #include "tst_competition.moc"

@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 
 struct Run {
@@ -46,6 +49,18 @@ QString withoutMnemonic(QString text) {
     return text.remove(u'&');
 }
 
+// Whether the process has a handler of its own for the signal (the "SigCgt" mask of /proc).
+bool catches(qint64 pid, int number) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (number - 1)) & 1;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestStartup : public QObject {
@@ -55,6 +70,8 @@ private slots:
     void createDatabaseWithoutDisplay_data();
     void createDatabaseWithoutDisplay();
     void createDatabaseRefusals();
+    void signalsEndTheProgramsInOrder_data();
+    void signalsEndTheProgramsInOrder();
 };
 
 void TestStartup::germanStandardTexts() {
@@ -135,6 +152,42 @@ void TestStartup::createDatabaseRefusals() {
     run = runConsole({QStringLiteral("--create-database")}, work.path());
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.err, QStringLiteral("Aufruf: parcoura --create-database DATEI\n"));
+}
+
+void TestStartup::signalsEndTheProgramsInOrder_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("number");
+    for (const char *program : {PARCOURA_EXECUTABLE, VISTREL_EXECUTABLE}) {
+        const QString name = QFileInfo(QString::fromLocal8Bit(program)).fileName();
+        for (const auto &[signalName, number] :
+             {std::pair{"SIGTERM", SIGTERM}, std::pair{"SIGINT", SIGINT}, std::pair{"SIGHUP", SIGHUP}})
+            QTest::addRow("%s %s", qPrintable(name), signalName) << QString::fromLocal8Bit(program) << number;
+    }
+}
+
+// A shutdown, Ctrl+C or a closed terminal ends either program as closing its main window does:
+// exit code 0, where an end cut short by the program's deadline would give 128 + the signal.
+void TestStartup::signalsEndTheProgramsInOrder() {
+    QFETCH(QString, program);
+    QFETCH(int, number);
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(home.path());
+    p.start(program, {QStringLiteral("--home"), home.path()});
+    QVERIFY(p.waitForStarted(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(catches(p.processId(), number) || p.state() != QProcess::Running, 60000);
+    QCOMPARE(p.state(), QProcess::Running);
+    QCOMPARE(::kill(pid_t(p.processId()), number), 0);
+    QVERIFY(p.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(p.exitCode() == 0, qPrintable(QStringLiteral("exit code %1: %2").arg(p.exitCode()).arg(err)));
+    // The display writes its settings when its path dialog closes.
+    if (program == QStringLiteral(VISTREL_EXECUTABLE))
+        QVERIFY(QFile::exists(home.filePath(QStringLiteral("vistrel.INI"))));
 }
 
 int main(int argc, char *argv[]) {
