@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTcpServer>
@@ -19,9 +20,15 @@ public:
 
     ~FirebirdServer() { stop(); }
 
-    static bool installed() {
-        return QFile::exists(QString::fromLatin1(binary)) &&
-               QFile::exists(QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb"));
+    // Why the server cannot be run here; empty when it can.
+    static QString unusable() {
+        const QString security = QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb");
+        if (!QFile::exists(QString::fromLatin1(binary)))
+            return QStringLiteral("Debian's firebird3.0-server is missing (./run.sh installs it)");
+        if (!QFileInfo(security).isReadable())
+            return security + QStringLiteral(" cannot be read by this account (Debian keeps it for the group "
+                                             "firebird); the server test starts from a copy of it");
+        return {};
     }
 
     // Builds the folder and sets the SYSDBA password; false with *error set.

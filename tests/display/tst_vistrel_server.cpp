@@ -57,7 +57,7 @@ private slots:
 };
 
 void TestVistrelServer::throughTheServer() {
-    QVERIFY2(FirebirdServer::installed(), "Debian's firebird3.0-server is missing (./run.sh installs it)");
+    QVERIFY2(FirebirdServer::unusable().isEmpty(), qPrintable(FirebirdServer::unusable()));
     const db::Login login;
     FirebirdServer server;
     QString error;
