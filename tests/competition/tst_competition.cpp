@@ -414,7 +414,7 @@ void TestCompetition::closingMainWindowEndsConsole() {
     QSignalSpy ending(f.console.get(), &Console::endeVorbereiten);
     QCOMPARE(runEventLoop([&] { f.start()->close(); }), 0);
     QCOMPARE(ending.size(), 1);
-    QVERIFY(!f.start()->IBDatabase.isOpen());
+    QVERIFY(!f.console->connection().isOpen());
 }
 
 // A shutdown of the system ends the console as closing its main window does, main() wires it
@@ -431,13 +431,13 @@ void TestCompetition::signalEndsConsoleInOrder() {
     connect(&signale, &TerminationSignals::received, f.console.get(), &Console::beenden);
     bool answeredAtLastStep = false;
     connect(f.console.get(), &Console::endeVorbereiten, this, [&] {
-        QSqlQuery query(f.start()->IBDatabase);
+        QSqlQuery query(f.console->connection().database());
         answeredAtLastStep =
             query.exec("select count(*) from PRF") && query.next() && query.value(0).toInt() == 1;
     });
     QCOMPARE(runEventLoop([] { ::raise(SIGTERM); }), 0);
     QVERIFY(answeredAtLastStep);
-    QVERIFY(!f.start()->IBDatabase.isOpen());
+    QVERIFY(!f.console->connection().isOpen());
     QVERIFY(!f.start()->isVisible());
 }
 

@@ -612,14 +612,14 @@ void TestModes::robotTroubleStaysInStatusBar() {
     // The folder is made; the next tick hands the result over and the warning goes.
     QVERIFY(plain.remove());
     QVERIFY(QDir().mkpath(blocked + QStringLiteral("/robot")));
-    f.console->roboToris->TimerRobotorisTimer();
-    QVERIFY(f.console->roboToris->pending().isEmpty());
+    f.console->robot().TimerRobotorisTimer();
+    QVERIFY(f.console->robot().pending().isEmpty());
     QVERIFY2(!label->isVisibleTo(s), qPrintable(label->text()));
 
     // The robot took the file; a folder in its place is set aside, and that is said.
     QVERIFY(QFile::remove(blocked + QStringLiteral("/robot/01.tor")));
     QVERIFY(QDir().mkpath(blocked + QStringLiteral("/robot/01.tor")));
-    f.console->roboToris->enqueue(blocked + QStringLiteral("/robot/01.tor"),
+    f.console->robot().enqueue(blocked + QStringLiteral("/robot/01.tor"),
                                   {QStringLiteral("SP,0007,1,0,0,65.20,")});
     QVERIFY2(s->statusBar()->currentMessage().contains(QStringLiteral("war ein Ordner")),
              qPrintable(s->statusBar()->currentMessage()));
