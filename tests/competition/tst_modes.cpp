@@ -620,7 +620,7 @@ void TestModes::robotTroubleStaysInStatusBar() {
     QVERIFY(QFile::remove(blocked + QStringLiteral("/robot/01.tor")));
     QVERIFY(QDir().mkpath(blocked + QStringLiteral("/robot/01.tor")));
     f.console->robot().enqueue(blocked + QStringLiteral("/robot/01.tor"),
-                                  {QStringLiteral("SP,0007,1,0,0,65.20,")});
+                               {QStringLiteral("SP,0007,1,0,0,65.20,")});
     QVERIFY2(s->statusBar()->currentMessage().contains(QStringLiteral("war ein Ordner")),
              qPrintable(s->statusBar()->currentMessage()));
 }
