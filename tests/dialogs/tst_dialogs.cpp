@@ -185,7 +185,8 @@ void TestDialogs::infoShowsBuildVersion() {
     QCOMPARE(w.Version->text(), QStringLiteral("Version " EXPECTED_VERSION));
     const QString commit = TfrmInfo::programmStand();
     QCOMPARE(w.Stand->text(), QStringLiteral("Stand: ") + commit);
-    // A tree without its history (an unpacked archive) is built as "unbekannt".
+    // A tree without its history (an unpacked archive) is built as "unbekannt"; a checkout, a
+    // worktree too, with its commit.
     if (!QFileInfo::exists(QStringLiteral(PARCOURA_SOURCE_DIR "/.git"))) {
         QCOMPARE(commit, QStringLiteral("unbekannt"));
         return;
