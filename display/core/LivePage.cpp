@@ -44,13 +44,17 @@ QString headValue(const QHash<QString, QString> &params, const QList<RankingRow>
     return {};
 }
 
-// Only letters reach the flag's file name, so a nation text can never leave the "flaggen"
-// folder or break out of the attribute.
+// Every letter of the nation in lower case, as the page's other names are: "ÖST" looks for
+// fl_öst.gif. Only letters the page's code page can carry reach the name, so a nation text can
+// never leave the "flaggen" folder or break out of the attribute.
 QString flagName(const QString &team) {
     QString name;
     for (QChar c : team) {
-        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
-            name += c.toLower();
+        if (!c.isLetter())
+            continue;
+        const QChar lower = c.toLower();
+        if (win1252::encode(QString(lower)) != "?")
+            name += lower;
     }
     return name;
 }

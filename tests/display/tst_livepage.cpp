@@ -1,5 +1,6 @@
 // The live result page: its bytes against the templates, how it reaches the disk, and how a
 // real browser reads it.
+#include "common/Win1252.h"
 #include "display/core/LivePage.h"
 
 #include <QDir>
@@ -84,6 +85,8 @@ private slots:
     void pageAgainstTemplates();
     void emptyRanking();
     void sectionZeroTitle();
+    void flagName_data();
+    void flagName();
     void writesWholeFiles();
     void nothingWritten_data();
     void nothingWritten();
@@ -155,6 +158,34 @@ void TestLivePage::sectionZeroTitle() {
                                                      QStringLiteral("GER"), QStringLiteral("0"), 7, 0)});
     QVERIFY(page.contains("<font size=4><b>Prf.- Nr 7</font>\r\n"));
     QVERIFY(!page.contains("Abt."));
+}
+
+void TestLivePage::flagName_data() {
+    QTest::addColumn<QString>("team");
+    QTest::addColumn<QString>("image");
+    QTest::newRow("plain") << "GER"
+                           << "flaggen/fl_ger.gif";
+    QTest::newRow("umlaut kept, lower-cased") << "ÖST"
+                                              << "flaggen/fl_öst.gif";
+    QTest::newRow("accented") << "CÔT"
+                              << "flaggen/fl_côt.gif";
+    QTest::newRow("no way out of the folder") << "../x"
+                                              << "flaggen/fl_x.gif";
+    QTest::newRow("no way out of the attribute") << "A\" onload=x"
+                                                 << "flaggen/fl_aonloadx.gif";
+    QTest::newRow("letters the page cannot carry") << "ЖУК"
+                                                   << "flaggen/fl_.gif";
+}
+
+void TestLivePage::flagName() {
+    QFETCH(QString, team);
+    QFETCH(QString, image);
+    RankingRow r = row(1, 3, QStringLiteral("A"), QStringLiteral("B"), team, QStringLiteral("0"));
+    QVERIFY2(
+        livepage::rowLine(1, r).contains(QStringLiteral("<img src=") + image + QStringLiteral(" width=26")),
+        qPrintable(livepage::rowLine(1, r)));
+    // In the file's own code page, one byte per letter.
+    QVERIFY(livepage::pageBytes({r}).contains("<img src=" + win1252::encode(image) + " width=26"));
 }
 
 void TestLivePage::writesWholeFiles() {
