@@ -94,7 +94,11 @@ TfrmAnzeige::TfrmAnzeige(Vistrel *vistrel) : QMainWindow(nullptr), m_vistrel(vis
 
     labStand = new QLabel(this);
     labSeite = new QLabel(this);
+    labEinstellungen = new QLabel(this);
+    labEinstellungen->setObjectName(QStringLiteral("labEinstellungen"));
+    labEinstellungen->hide();
     statusBar()->addWidget(labStand, 1);
+    statusBar()->addPermanentWidget(labEinstellungen);
     statusBar()->addPermanentWidget(labSeite);
 
     PopupMenu1 = new QMenu(this);
@@ -134,6 +138,7 @@ TfrmAnzeige::TfrmAnzeige(Vistrel *vistrel) : QMainWindow(nullptr), m_vistrel(vis
     // the settings file; it stays hidden until the path dialog's OK.
     const VistrelSettings settings =
         VistrelSettings::read(IniFile(VistrelSettings::fileIn(m_vistrel->homeDir())), m_vistrel->homeDir());
+    QStringList hinweise = settings.warnings;
     QHostAddress address(settings.adresse);
     if (address.isNull())
         address = QHostAddress::AnyIPv4;
@@ -142,6 +147,13 @@ TfrmAnzeige::TfrmAnzeige(Vistrel *vistrel) : QMainWindow(nullptr), m_vistrel(vis
         labStand->setText(error);
         QTimer::singleShot(
             0, this, [this, error] { dialogs::error(m_vistrel->frmPfad, QStringLiteral("Achtung"), error); });
+    } else if (live->sharesPort()) {
+        hinweise << live->sharedPortNote();
+    }
+    if (!hinweise.isEmpty()) {
+        labEinstellungen->setText(QStringLiteral("Achtung: ") + hinweise.join(u' '));
+        labEinstellungen->setWordWrap(true);
+        labEinstellungen->show();
     }
     m_pfad = settings.pfad;
     m_startRequest = daten->open(settings.pfad, settings.login);

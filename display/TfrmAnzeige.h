@@ -47,6 +47,9 @@ public:
     QAction *Aussenanzeige1, *Datenpfad1;
     // Status bar: how old the lists are, and what became of the live page.
     QLabel *labStand, *labSeite;
+    // What vistrel.INI holds that cannot be used, and what is used instead; hidden when all is
+    // well.
+    QLabel *labEinstellungen;
 
     // ---- handlers ------------------------------------------------------------------------
     // The event "update" (the path dialog's OK calls it too): the last-rider line, then the

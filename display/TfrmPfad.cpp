@@ -77,6 +77,15 @@ TfrmPfad::TfrmPfad(const QString &homeDir, LiveReceiver *live, QWidget *parent)
         b->setAutoDefault(false);
     CancelBtn->setAutoDefault(false);
 
+    labWarnung = new QLabel(this);
+    labWarnung->setObjectName(QStringLiteral("labWarnung"));
+    labWarnung->setWordWrap(true);
+    QPalette warnPalette = labWarnung->palette();
+    warnPalette.setColor(QPalette::WindowText, QColor(0xA0, 0x00, 0x00));
+    labWarnung->setPalette(warnPalette);
+    labWarnung->setGeometry(8, 340, 449, 0);
+    labWarnung->hide();
+
     connect(OKBtn, &QPushButton::clicked, this, &TfrmPfad::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TfrmPfad::CancelBtnClick);
     connect(Button1, &QPushButton::clicked, this, &TfrmPfad::Button1Click);
@@ -97,6 +106,19 @@ void TfrmPfad::FormCreate() {
     edtDateiname->setText(m_gelesen.dateiname);
     CheckBox1->setChecked(m_gelesen.erstellen);
     hinweisAktualisieren();
+    warnungZeigen(m_gelesen.warnings);
+}
+
+void TfrmPfad::warnungZeigen(const QStringList &warnings) {
+    labWarnung->setVisible(!warnings.isEmpty());
+    if (warnings.isEmpty()) {
+        setFixedSize(465, 394);
+        return;
+    }
+    // Said in words, not by colour alone; the dialog grows to show all of it.
+    labWarnung->setText(QStringLiteral("Achtung: ") + warnings.join(QStringLiteral("\n")));
+    labWarnung->setFixedHeight(labWarnung->heightForWidth(labWarnung->width()));
+    setFixedSize(465, qMax(394, labWarnung->geometry().bottom() + 12));
 }
 
 VistrelSettings TfrmPfad::settings() const {

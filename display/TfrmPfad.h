@@ -37,6 +37,8 @@ public:
     QLineEdit *edtDateiname;
     // Says that no page is written while the folder is empty.
     QLabel *labKeinVerzeichnis;
+    // What the settings file holds that cannot be used, and what is used instead.
+    QLabel *labWarnung;
     QCheckBox *chkMannschaftspringen;
     QPushButton *OKBtn, *CancelBtn;
     QPushButton *Button1, *Button2, *Button3;
@@ -67,6 +69,7 @@ protected:
 private:
     bool speichern();
     void hinweisAktualisieren();
+    void warnungZeigen(const QStringList &warnings);
 
     QString m_homeDir;
     LiveReceiver *m_live;

@@ -11,13 +11,33 @@ LiveReceiver::LiveReceiver(QObject *parent) : QObject(parent) {
 
 bool LiveReceiver::listen(const QHostAddress &address, quint16 port, QString *error) {
     m_socket.close();
-    if (m_socket.bind(address, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
+    // A socket that will not share finds out whether another one holds the port already.
+    {
+        QUdpSocket probe;
+        m_sharesPort = !probe.bind(address, port, QUdpSocket::DontShareAddress) &&
+                       probe.error() == QAbstractSocket::AddressInUseError;
+    }
+    if (m_socket.bind(address, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
+        if (m_sharesPort)
+            qCWarning(lcVistrelNet) << "Port" << port << "wird mit einem anderen Programm geteilt";
         return true;
+    }
+    m_sharesPort = false;
     if (error)
         *error = QStringLiteral("Die Anzeige kann auf Port %1 nicht empfangen: %2")
                      .arg(port)
                      .arg(m_socket.errorString());
     return false;
+}
+
+QString LiveReceiver::sharedPortNote() const {
+    if (!m_sharesPort)
+        return {};
+    return QStringLiteral(
+               "Port %1 hört auf diesem Rechner noch ein anderes Programm ab (eine zweite Anzeige?): "
+               "Werte, die die Konsole an eine einzelne Adresse wie 127.0.0.1 sendet, erhält nur "
+               "eines der beiden; an eine Rundsendeadresse (255.255.255.255) gesendete erhalten beide.")
+        .arg(m_socket.localPort());
 }
 
 void LiveReceiver::readPending() {

@@ -3,6 +3,8 @@
 #include "common/IniFile.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
 
 namespace {
 const QString datenbank = QStringLiteral("Datenbank");
@@ -25,14 +27,36 @@ QString VistrelSettings::defaultPfad(const QString &homeDir) {
 
 VistrelSettings VistrelSettings::read(const IniFile &ini, const QString &homeDir) {
     VistrelSettings s;
+    const QString file = QFileInfo(ini.path()).fileName();
+    QString unreadable;
+    if (!ini.readable(&unreadable))
+        s.warnings << QStringLiteral("%1 – es gelten die Vorgaben.").arg(unreadable);
     s.pfad = ini.readString(datenbank, QStringLiteral("Pfad"), defaultPfad(homeDir));
     s.verzeichnis = ini.readString(internet, QStringLiteral("Verzeichnis"), s.verzeichnis);
     s.dateiname = ini.readString(internet, QStringLiteral("Dateiname"), s.dateiname);
     s.erstellen = ini.readBool(internet, QStringLiteral("Erstellen"), s.erstellen);
-    s.adresse = ini.readString(netz, QStringLiteral("Adresse"), s.adresse);
-    const int port = ini.readInteger(netz, QStringLiteral("Port"), s.port);
-    if (port > 0 && port < 65536)
+
+    // An empty value is the default, as a missing one.
+    const QString adresse = ini.readString(netz, QStringLiteral("Adresse")).trimmed();
+    if (!adresse.isEmpty() && QHostAddress(adresse).isNull())
+        s.warnings << QStringLiteral(
+                          "Adresse „%1“ im Abschnitt [Netz] von %2 ist keine IP-Adresse: die Anzeige "
+                          "empfängt auf allen Adressen dieses Rechners (%3).")
+                          .arg(adresse, file, s.adresse);
+    else if (!adresse.isEmpty())
+        s.adresse = adresse;
+
+    const QString portText = ini.readString(netz, QStringLiteral("Port")).trimmed();
+    bool isNumber = false;
+    const int port = portText.toInt(&isNumber);
+    if (isNumber && port > 0 && port < 65536)
         s.port = port;
+    else if (!portText.isEmpty())
+        s.warnings << QStringLiteral(
+                          "Port „%1“ im Abschnitt [Netz] von %2 ist keine Portnummer von 1 bis 65535: "
+                          "die Anzeige empfängt auf Port %3.")
+                          .arg(portText, file)
+                          .arg(s.port);
     s.login = db::loginFrom(ini);
     return s;
 }

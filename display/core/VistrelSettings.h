@@ -3,6 +3,7 @@
 #include "common/Database.h"
 
 #include <QString>
+#include <QStringList>
 
 class IniFile;
 
@@ -22,6 +23,9 @@ struct VistrelSettings {
     QString adresse = QStringLiteral("0.0.0.0");
     int port = 45500;
     db::Login login;
+    // What read() could not take from the file, each naming the bad value and what is used
+    // instead, in German; shown on screen, never only in a log.
+    QStringList warnings;
 
     // The file in the home folder.
     static QString fileIn(const QString &homeDir);
@@ -29,6 +33,8 @@ struct VistrelSettings {
     // file where it lies on the speaker's machine (Windows) or below the home folder.
     static QString defaultPfad(const QString &homeDir);
 
+    // A value that cannot be used (a port outside 1 to 65535 or not a number, an address that
+    // is none, a file that cannot be read) falls back to its default and says so in warnings.
     static VistrelSettings read(const IniFile &ini, const QString &homeDir);
     // Writes the four keys of the path dialog; every other section and key of the file stays.
     bool write(IniFile &ini, QString *error = nullptr) const;

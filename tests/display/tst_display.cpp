@@ -66,9 +66,13 @@ private slots:
     void teamNumber();
     void receiveBufferBoundary();
     void overUdp();
+    void twoDisplaysOnOnePort();
     void lastRiderAndTitle();
     void settingsDefaults();
     void settingsReadAndWrite();
+    void badSettingsAreNamed_data();
+    void badSettingsAreNamed();
+    void unreadableSettings();
 };
 
 void TestDisplay::receiver_data() {
@@ -276,6 +280,36 @@ void TestDisplay::overUdp() {
     QCOMPARE(s.outside.value(QStringLiteral("Zeit")), QStringLiteral(" s"));
 }
 
+// What the receiver's comment and the README say of several displays on one machine: both know
+// that they share the port, a datagram to one address reaches exactly one of them, and one to
+// the (loopback) broadcast address reaches both.
+void TestDisplay::twoDisplaysOnOnePort() {
+    LiveReceiver first, second;
+    QString error;
+    QVERIFY2(first.listen(QHostAddress::AnyIPv4, 0, &error), qPrintable(error));
+    const quint16 port = first.localPort();
+    QVERIFY2(second.listen(QHostAddress::AnyIPv4, port, &error), qPrintable(error));
+    QVERIFY(!first.sharesPort());
+    QVERIFY(first.sharedPortNote().isEmpty());
+    QVERIFY(second.sharesPort());
+    QVERIFY2(second.sharedPortNote().contains(QString::number(port)), qPrintable(second.sharedPortNote()));
+
+    const auto rider = [](const LiveReceiver &r) { return r.state().label(QStringLiteral("labReiter")); };
+    QUdpSocket sender;
+    QVERIFY(sender.writeDatagram("3:einzeln", QHostAddress::LocalHost, port) > 0);
+    QVERIFY(sender.writeDatagram("9:ende", QHostAddress::LocalHost, port) > 0);
+    QTRY_VERIFY(first.state().label(QStringLiteral("labZeitfehler")) == QStringLiteral("ende") ||
+                second.state().label(QStringLiteral("labZeitfehler")) == QStringLiteral("ende"));
+    QCOMPARE(int(rider(first) == QStringLiteral("einzeln")) + int(rider(second) == QStringLiteral("einzeln")),
+             1);
+
+    // The broadcast address of the loopback network: it never leaves this machine.
+    const QHostAddress broadcast(QStringLiteral("127.255.255.255"));
+    QVERIFY2(sender.writeDatagram("3:alle", broadcast, port) > 0, qPrintable(sender.errorString()));
+    QTRY_COMPARE(rider(first), QStringLiteral("alle"));
+    QTRY_COMPARE(rider(second), QStringLiteral("alle"));
+}
+
 void TestDisplay::lastRiderAndTitle() {
     LiveReceiver receiver;
     // Before any display message the line holds only its separators.
@@ -347,6 +381,65 @@ void TestDisplay::settingsReadAndWrite() {
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray text = f.readAll();
     QVERIFY2(text.contains("Erstellen=0\r\n"), text.constData());
+}
+
+void TestDisplay::badSettingsAreNamed_data() {
+    QTest::addColumn<QByteArray>("netz"); // the lines of section [Netz]
+    QTest::addColumn<QString>("adresse");
+    QTest::addColumn<int>("port");
+    // Each warning names the bad value and what is used instead; empty: no warning.
+    QTest::addColumn<QStringList>("warning");
+    QTest::newRow("good") << QByteArray("Adresse=127.0.0.1\r\nPort=46001") << "127.0.0.1" << 46001
+                          << QStringList{};
+    QTest::newRow("empty values are the defaults")
+        << QByteArray("Adresse=\r\nPort=") << "0.0.0.0" << 45500 << QStringList{};
+    QTest::newRow("port too high") << QByteArray("Port=99999") << "0.0.0.0" << 45500
+                                   << QStringList{"„99999“", "Port 45500"};
+    QTest::newRow("port negative") << QByteArray("Port=-1") << "0.0.0.0" << 45500
+                                   << QStringList{"„-1“", "Port 45500"};
+    QTest::newRow("port zero") << QByteArray("Port=0") << "0.0.0.0" << 45500
+                               << QStringList{"„0“", "Port 45500"};
+    QTest::newRow("port not a number")
+        << QByteArray("Port=abc") << "0.0.0.0" << 45500 << QStringList{"„abc“", "Port 45500"};
+    QTest::newRow("address with a letter l for a one")
+        << QByteArray("Adresse=127.0.0.l\r\nPort=46002") << "0.0.0.0" << 46002
+        << QStringList{"„127.0.0.l“", "allen Adressen", "0.0.0.0"};
+}
+
+void TestDisplay::badSettingsAreNamed() {
+    QFETCH(QByteArray, netz);
+    QFETCH(QString, adresse);
+    QFETCH(int, port);
+    QFETCH(QStringList, warning);
+    QTemporaryDir home;
+    const QString path = VistrelSettings::fileIn(home.path());
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Netz]\r\n" + netz + "\r\n");
+    }
+    const VistrelSettings s = VistrelSettings::read(IniFile(path), home.path());
+    QCOMPARE(s.adresse, adresse);
+    QCOMPARE(s.port, port);
+    if (warning.isEmpty()) {
+        QVERIFY2(s.warnings.isEmpty(), qPrintable(s.warnings.join(u'|')));
+        return;
+    }
+    QCOMPARE(s.warnings.size(), 1);
+    for (const QString &part : warning)
+        QVERIFY2(s.warnings.first().contains(part), qPrintable(s.warnings.first()));
+}
+
+void TestDisplay::unreadableSettings() {
+    QTemporaryDir home;
+    // A folder where the file should be: it is there, but nothing can read it.
+    QVERIFY(QDir(home.path()).mkdir(QStringLiteral("vistrel.INI")));
+    const VistrelSettings s =
+        VistrelSettings::read(IniFile(VistrelSettings::fileIn(home.path())), home.path());
+    QCOMPARE(s.port, 45500);
+    QCOMPARE(s.warnings.size(), 1);
+    QVERIFY2(s.warnings.first().contains(QStringLiteral("vistrel.INI")), qPrintable(s.warnings.first()));
+    QVERIFY2(s.warnings.first().contains(QStringLiteral("Vorgaben")), qPrintable(s.warnings.first()));
 }
 
 QTEST_GUILESS_MAIN(TestDisplay)

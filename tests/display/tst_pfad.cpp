@@ -26,6 +26,7 @@ private slots:
     void layoutButtons();
     void cancelKeepsTheMainWindow();
     void emptyFolderHint();
+    void badSettingsOnScreen();
 };
 
 void TestPfad::fillsFromTheFile() {
@@ -152,6 +153,30 @@ void TestPfad::emptyFolderHint() {
     QVERIFY(!dlg.labKeinVerzeichnis->isVisible());
     dlg.edtLive->setText(QStringLiteral("  "));
     QVERIFY(dlg.labKeinVerzeichnis->isVisible());
+}
+
+void TestPfad::badSettingsOnScreen() {
+    QTemporaryDir home;
+    IniFile ini(VistrelSettings::fileIn(home.path()));
+    QVERIFY(ini.writeString("Netz", "Adresse", "127.0.0.l"));
+    QVERIFY(ini.writeString("Netz", "Port", "abc"));
+    LiveReceiver live;
+    TfrmPfad dlg(home.path(), &live);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    // Both bad values, with what is used instead, in the window that the speaker sees first,
+    // whole inside it.
+    QVERIFY(dlg.labWarnung->isVisible());
+    for (const char *part : {"127.0.0.l", "0.0.0.0", "abc", "45500"})
+        QVERIFY2(dlg.labWarnung->text().contains(QLatin1String(part)), qPrintable(dlg.labWarnung->text()));
+    QVERIFY(dlg.rect().contains(dlg.labWarnung->geometry()));
+    QVERIFY(dlg.labWarnung->height() >= dlg.labWarnung->heightForWidth(dlg.labWarnung->width()));
+
+    // A good file shows nothing of the kind.
+    QTemporaryDir good;
+    TfrmPfad clean(good.path(), &live);
+    clean.show();
+    QVERIFY(!clean.labWarnung->isVisible());
 }
 
 QTEST_MAIN(TestPfad)
