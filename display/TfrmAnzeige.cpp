@@ -449,8 +449,10 @@ void TfrmAnzeige::listenUebernehmen(const speaker::Lists &lists) {
 }
 
 void TfrmAnzeige::verloren(const QString &error) {
+    // A database that stopped answering has been gone since the read or check that waits.
+    const QDateTime since = m_vistrel->daten.notAnsweringSince();
     if (!m_verlorenSeit.isValid())
-        m_verlorenSeit = QDateTime::currentDateTime();
+        m_verlorenSeit = since.isValid() ? since : QDateTime::currentDateTime();
     m_verlorenWeil = error;
     standAnzeigen();
 }

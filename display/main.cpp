@@ -1,43 +1,8 @@
-#include "TfrmPfad.h"
-#include "Vistrel.h"
-#include "common/Database.h"
-#include "common/GermanTranslation.h"
-#include "common/Home.h"
-#include "common/IniFile.h"
-#include "common/Logging.h"
-#include "common/TerminationSignals.h"
-#include "display/core/VistrelSettings.h"
+#include "Programm.h"
 
 #include <QApplication>
-#include <cstdio>
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
-    // Before the first connection: a signal to end must not leave the display running on a
-    // database whose connections the client library has shut. An orderly end that has not
-    // finished after 2.5 s is cut short.
-    TerminationSignals signale(std::chrono::milliseconds(2500));
-    QCoreApplication::setApplicationName(QStringLiteral("Vistrel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vistrel"));
-    QString error;
-    if (!installGermanTranslation(&app, &error))
-        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
-    home::set(home::fromArguments(QApplication::arguments(), QApplication::applicationDirPath()));
-    logging::applyIniRules(IniFile(VistrelSettings::fileIn(home::dir())));
-    // A database file named without a server is opened by the engine in this process; it must
-    // share the file with the console.
-    db::prepareEmbedded();
-
-    // The path dialog is the main window: closing it ends the program, whatever else is open.
-    QApplication::setQuitOnLastWindowClosed(false);
-    Vistrel vistrel(home::dir());
-    QObject::connect(&vistrel, &Vistrel::beendet, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    vistrel.createWindows();
-    if (!signale.installed(&error))
-        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
-    // A shutdown, Ctrl+C or a closed terminal ends the display as closing the path dialog does:
-    // the settings are written, the connection closed.
-    QObject::connect(&signale, &TerminationSignals::received, vistrel.frmPfad, &QWidget::close);
-    vistrel.frmPfad->show();
-    return app.exec();
+    return vistrel::run(app);
 }

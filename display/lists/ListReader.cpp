@@ -5,10 +5,39 @@
 
 #include <QSqlError>
 #include <QUuid>
+#include <chrono>
 
 namespace {
 const QString updateEvent = QStringLiteral("update");
+
+// Marks the database work of a scope for the user-interface thread's watch.
+class Busy {
+public:
+    explicit Busy(const ListReader::BusyMark &mark) : m_mark(mark) {
+        m_outer = m_mark->load() != 0;
+        if (!m_outer)
+            m_mark->store(ListReader::steadyMs());
+    }
+    ~Busy() {
+        if (!m_outer)
+            m_mark->store(0);
+    }
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+
+private:
+    const ListReader::BusyMark &m_mark;
+    bool m_outer = false;
+};
+
+std::atomic<bool> leftWaiting{false};
 } // namespace
+
+qint64 ListReader::steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 ListReader::ListReader(QObject *parent)
     : QObject(parent), m_connectionName(QStringLiteral("vistrel-listen-") +
@@ -57,6 +86,7 @@ void ListReader::close() {
 }
 
 bool ListReader::connectNow(QString *error) {
+    const Busy busy(m_busy);
     // A name of its own for every connection: the one being closed may still be registered.
     m_db =
         db::open(m_databaseName, m_login, error, m_connectionName + u'-' + QString::number(++m_connections));
@@ -89,6 +119,7 @@ void ListReader::closeConnection(State after) {
     m_repository = PrfRepository();
     QSqlDatabase closing = m_db;
     m_db = QSqlDatabase();
+    const Busy busy(m_busy);
     m_closing = true;
     db::close(closing);
     m_closing = false;
@@ -116,7 +147,12 @@ void ListReader::readNow() {
         return;
     speaker::Lists lists;
     QString error;
-    if (!readLists(&lists, &error)) {
+    bool ok = false;
+    {
+        const Busy busy(m_busy);
+        ok = readLists(&lists, &error);
+    }
+    if (!ok) {
         lose(error);
         return;
     }
@@ -137,6 +173,7 @@ void ListReader::readTeams() {
         return;
     speaker::Teams teams;
     QString error;
+    const Busy busy(m_busy);
     bool ok = m_db.transaction();
     if (!ok)
         error = db::engineText(m_db.lastError());
@@ -215,7 +252,12 @@ void ListReader::check() {
         // The event says nothing when the server has gone; a small read does.
         int pruefung = 0, abt = 0;
         QString error;
-        if (!displayedCompetition(&pruefung, &abt, &error))
+        bool ok = false;
+        {
+            const Busy busy(m_busy);
+            ok = displayedCompetition(&pruefung, &abt, &error);
+        }
+        if (!ok)
             lose(error);
         return;
     }
@@ -244,9 +286,11 @@ void ListReader::lose(const QString &error) {
     emit lost(error);
 }
 
-ListService::ListService(QObject *parent) : QObject(parent), m_reader(new ListReader) {
-    m_thread.setObjectName(QStringLiteral("vistrel-listen"));
-    m_reader->moveToThread(&m_thread);
+ListService::ListService(QObject *parent)
+    : QObject(parent), m_thread(new QThread), m_reader(new ListReader), m_busy(m_reader->busyMark()),
+      m_watch(this) {
+    m_thread->setObjectName(QStringLiteral("vistrel-listen"));
+    m_reader->moveToThread(m_thread);
     connect(m_reader, &ListReader::connected, this, &ListService::connected);
     connect(m_reader, &ListReader::connectFailed, this, &ListService::connectFailed);
     connect(m_reader, &ListReader::reconnected, this, &ListService::reconnected);
@@ -256,16 +300,57 @@ ListService::ListService(QObject *parent) : QObject(parent), m_reader(new ListRe
     connect(m_reader, &ListReader::lost, this, &ListService::lost);
     connect(m_reader, &ListReader::pageWritten, this, &ListService::pageWritten);
     connect(m_reader, &ListReader::pageFailed, this, &ListService::pageFailed);
-    m_thread.start();
+    m_thread->start();
+    // The reader cannot say that it waits: it is the one waiting. This thread looks at it.
+    m_watch.setInterval(250);
+    connect(&m_watch, &QTimer::timeout, this, &ListService::watch);
+    m_watch.start();
 }
 
 ListService::~ListService() {
-    // The connection belongs to the reader's thread and is closed there; the reader itself
-    // goes once its thread has ended, never in the middle of the close.
-    QMetaObject::invokeMethod(m_reader, &ListReader::close, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
-    delete m_reader;
+    m_watch.stop();
+    // The connection belongs to the reader's thread and is closed there, then the thread ends;
+    // the reader itself goes once its thread has ended, never in the middle of the close.
+    ListReader *reader = m_reader;
+    QMetaObject::invokeMethod(
+        reader,
+        [reader] {
+            reader->close();
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+    if (m_thread->wait(closeWaitMs)) {
+        delete m_reader;
+        delete m_thread;
+        return;
+    }
+    // The reader waits on a database that does not answer, and would hold the program as long
+    // as the database does. It is left to its wait; the program ends without it.
+    leftWaiting = true;
+    qCWarning(lcVistrelDb) << "Die Datenbank antwortet nicht; die Verbindung bleibt beim Beenden offen";
+}
+
+bool ListService::readerLeftWaiting() {
+    return leftWaiting;
+}
+
+void ListService::watch() {
+    const qint64 since = m_busy->load();
+    if (since != 0 && !m_notAnsweringSince.isValid() &&
+        ListReader::steadyMs() - since >= notAnsweringAfterMs) {
+        m_notAnsweringSince = QDateTime::currentDateTime().addMSecs(since - ListReader::steadyMs());
+        qCWarning(lcVistrelDb) << "Die Datenbank antwortet nicht seit" << m_notAnsweringSince;
+        emit lost(QStringLiteral("Die Datenbank %1 antwortet seit %2 nicht.")
+                      .arg(m_databaseName, m_notAnsweringSince.toString(QStringLiteral("HH:mm:ss"))));
+        return;
+    }
+    if (since == 0 && m_notAnsweringSince.isValid()) {
+        // It answered at last: what the lists missed meanwhile is read now. A failed answer
+        // has reported the loss itself, and the reader connects again as after any loss.
+        m_notAnsweringSince = QDateTime();
+        qCInfo(lcVistrelDb) << "Die Datenbank antwortet wieder";
+        refresh();
+    }
 }
 
 int ListService::open(const QString &databaseName, const db::Login &login) {

@@ -10,7 +10,9 @@
 #include <QSqlDriver>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 // What a read does besides reading the lists; the path dialog's switches at this moment.
 struct ListOptions {
@@ -50,6 +52,13 @@ public:
     void check();
     void setCheckInterval(int ms);
 
+    // When the database work in progress began (milliseconds of a steady clock), 0 while the
+    // reader waits for nothing. Written by the reader's thread, read by the user-interface
+    // thread, which thus sees a database that does not answer even while the reader is stuck.
+    using BusyMark = std::shared_ptr<std::atomic<qint64>>;
+    BusyMark busyMark() const { return m_busy; }
+    static qint64 steadyMs();
+
 signals:
     void connected(int request);
     void connectFailed(int request, const QString &error);
@@ -85,6 +94,7 @@ private:
     ListOptions m_options;
     bool m_readScheduled = false;
     QTimer m_check;
+    BusyMark m_busy = std::make_shared<std::atomic<qint64>>(0);
 };
 
 // The windows' side of the ListReader: owns the reader's thread and hands every request over
@@ -110,8 +120,19 @@ public:
     // Runs work on the reader's thread (tests and the benchmark hold the reader with it).
     void runOnReader(std::function<void()> work);
     QString databaseName() const { return m_databaseName; }
+    // Since when the database has not answered the reader's read or check, as seen from this
+    // thread; invalid while it answers.
+    QDateTime notAnsweringSince() const { return m_notAnsweringSince; }
+    // True once a service has had to leave its reader waiting on a database that did not
+    // answer when it was destroyed: the program must then end without waiting for it
+    // (std::_Exit), as the database client would wait as well.
+    static bool readerLeftWaiting();
 
     static constexpr int defaultCheckIntervalMs = 3000;
+    // A read or check that has not answered for this long marks the lists stale.
+    static constexpr int notAnsweringAfterMs = 3000;
+    // How long the destructor waits for the reader to close its connection.
+    static constexpr int closeWaitMs = 1000;
 
 signals:
     void connected(int request);
@@ -120,13 +141,20 @@ signals:
     void eventArrived();
     void listsRead(const speaker::Lists &lists);
     void teamsRead(const speaker::Teams &teams);
+    // The lists are stale: the connection broke, or the database has not answered a read or
+    // check for notAnsweringAfterMs (notAnsweringSince() then says since when).
     void lost(const QString &error);
     void pageWritten(const QString &path);
     void pageFailed(const QString &error);
 
 private:
-    QThread m_thread;
+    void watch();
+
+    QThread *m_thread;
     ListReader *m_reader;
+    ListReader::BusyMark m_busy;
+    QTimer m_watch;
+    QDateTime m_notAnsweringSince;
     QString m_databaseName;
     int m_lastRequest = 0;
 };

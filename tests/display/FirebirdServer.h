@@ -8,6 +8,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/types.h>
 
 // A private Firebird server for one test: Debian's server binary with a configuration folder and
 // security database of its own in a temporary folder, listening on 127.0.0.1 only, on a free
@@ -114,12 +116,18 @@ public:
     void stop() {
         if (m_process.state() == QProcess::NotRunning)
             return;
+        resume();
         m_process.terminate();
         if (!m_process.waitForFinished(5000)) {
             m_process.kill();
             m_process.waitForFinished(5000);
         }
     }
+
+    // A hung server: the process stops (SIGSTOP) with its sockets open, so the kernel still
+    // takes the clients' requests and nothing ever answers them; resume() lets it go on.
+    bool pause() { return signal(SIGSTOP); }
+    bool resume() { return signal(SIGCONT); }
 
     QString databaseName(const QString &file) const {
         return QStringLiteral("localhost/%1:%2").arg(m_port).arg(QDir(m_dir.path()).filePath(file));
@@ -138,6 +146,9 @@ private:
         QDir().mkpath(lock);
         env.insert(QStringLiteral("FIREBIRD_LOCK"), lock);
         return env;
+    }
+    bool signal(int number) {
+        return m_process.state() == QProcess::Running && ::kill(pid_t(m_process.processId()), number) == 0;
     }
     static bool fail(QString *error, const QString &text) {
         if (error)
