@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RoundResults.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -27,6 +29,8 @@ struct RankingRow {
     std::optional<int> ausgrund;
     int pruefung = 0; // competition and section of EINSTELLUNG
     int abt = 0;
+    // Faults, times and statuses of every round, for what the speaker is told beside the lists.
+    speaker::RoundResults ergebnisse;
 };
 
 // Replaces every tag written "<#Name param=value ...>" by what the handler returns for it; the

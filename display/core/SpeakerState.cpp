@@ -59,15 +59,33 @@ void applyOn(State &s, int code, const QString &text, Effect &effect) {
             s.outside.insert(name(sc.outside), text);
     }
     switch (code) {
+    case 1:
+        // The starter block: whatever the last starter's time was, this one starts afresh.
+        s.zweitePhase = false;
+        s.letzteZeit.reset();
+        break;
     case 6:
         set(s, "labFehler", text);
         s.outside.insert(QStringLiteral("labFehler"), text + QStringLiteral(" p"));
         break;
-    case 7:
+    case 7: {
         set(s, "labZeit", text);
         s.zeitFarbe = TimeColour::Text;
         s.outside.insert(QStringLiteral("Zeit"), text + QStringLiteral(" s"));
+        s.zeitArt = timeKind(text);
+        const std::optional<double> value = numtext::toDouble(text);
+        if (s.zeitArt == TimeKind::Countdown || (s.zeitArt == TimeKind::Ziel && value == 0.0)) {
+            // A countdown, or the reset's 0.00: a new ride of this starter is ahead.
+            s.zweitePhase = false;
+            s.letzteZeit.reset();
+        } else if (s.zeitArt == TimeKind::Laufend || s.zeitArt == TimeKind::Ziel) {
+            // Running from zero again after a time of the same starter: the second phase.
+            if (s.zeitArt == TimeKind::Laufend && s.letzteZeit && *value + 0.5 < *s.letzteZeit)
+                s.zweitePhase = true;
+            s.letzteZeit = value;
+        }
         break;
+    }
     case 8:
         s.outside.insert(QStringLiteral("labRang"), QStringLiteral(" R: ") + text);
         break;
@@ -173,6 +191,18 @@ Effect apply(State &state, int code, const QString &text) {
     applyOn(state, code, text, effect);
     effect.changed = !(state == before);
     return effect;
+}
+
+TimeKind timeKind(const QString &text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return TimeKind::Leer;
+    if (!numtext::toDouble(t))
+        return TimeKind::Wort;
+    const qsizetype point = t.indexOf(u'.');
+    if (point < 0)
+        return TimeKind::Countdown;
+    return t.size() - point - 1 <= 1 ? TimeKind::Laufend : TimeKind::Ziel;
 }
 
 std::optional<Layout> layoutFor(const QString &letter) {

@@ -24,9 +24,26 @@ enum class TimeColour {
     Face, // panel colour: the time is hidden
 };
 
+// What the time text is, by its form: the console shows a countdown in whole seconds, a
+// running time in tenths and a finished one in hundredths.
+enum class TimeKind {
+    Leer,
+    Countdown, // "45"
+    Laufend,   // "12.3"
+    Ziel,      // "63.25"
+    Wort,      // "ele.", "ret.", anything else
+};
+TimeKind timeKind(const QString &text);
+
 struct State {
     Layout layout = Layout::Springen;
     TimeColour zeitFarbe = TimeColour::Text;
+    TimeKind zeitArt = TimeKind::Leer;
+    // The time began again from zero for the same starter, after a finished first phase: the
+    // second phase of "Zwei Phasen" runs. A new starter, a countdown or a reset to 0.00 ends it.
+    bool zweitePhase = false;
+    // The last running or finished time of this starter, to see the second phase begin.
+    std::optional<double> letzteZeit;
     // TfrmAnzeige's labels (labKopf_nr, labKopf_nr2, labKurNr, labE, labEa, ...).
     QHash<QString, QString> labels;
     // The outside display TForm1's controls (labKopf_nr, labPfName, labReiter, labFehler, Zeit,

@@ -15,6 +15,14 @@ std::optional<int> optionalInt(const QVariant &value) {
     return ok ? std::optional<int>(number) : std::nullopt;
 }
 
+std::optional<double> optionalDouble(const QVariant &value) {
+    if (value.isNull() || !value.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok ? std::optional<double>(number) : std::nullopt;
+}
+
 // NULL and 0 are both "no status"; they sort before every status code.
 int statusGroup(const std::optional<int> &ausgrund) {
     return ausgrund.value_or(0);
@@ -34,6 +42,27 @@ Lists splitLists(const prf::ListRows &rows, int pruefung, int abt) {
     if (id < 0 || boolStart < 0)
         return lists;
     const auto at = [](const QVector<QVariant> &row, int i) { return i < 0 ? QVariant() : row.value(i); };
+    static const char *const faultColumns[RoundResults::count] = {"FEHLER1UMLAUF",  "FEHLER2UMLAUF",
+                                                                  "FEHLER1STECHEN", "FEHLER2STECHEN",
+                                                                  "FEHLER3STECHEN", "FEHLER4STECHEN"};
+    static const char *const timeColumns[RoundResults::count] = {
+        "ZEIT1UMLAUF", "ZEIT2UMLAUF", "ZEIT1STECHEN", "ZEIT2STECHEN", "ZEIT3STECHEN", "ZEIT4STECHEN"};
+    std::array<int, RoundResults::count> faultAt{}, timeAt{};
+    for (int i = 0; i < RoundResults::count; ++i) {
+        faultAt[size_t(i)] = column(faultColumns[i]);
+        timeAt[size_t(i)] = column(timeColumns[i]);
+    }
+    const int stechen = column("STECHEN");
+    const auto results = [&](const QVector<QVariant> &row, const std::optional<int> &status) {
+        RoundResults r;
+        for (size_t i = 0; i < size_t(RoundResults::count); ++i) {
+            r.fehler[i] = optionalDouble(at(row, faultAt[i]));
+            r.zeit[i] = optionalDouble(at(row, timeAt[i]));
+        }
+        r.ausgrund = status;
+        r.stechen = optionalInt(at(row, stechen));
+        return r;
+    };
 
     for (const QVector<QVariant> &row : rows.rows) {
         // A row without a list state is in neither list, as "BOOL_START < 1" and "> 0" leave it.
@@ -55,6 +84,7 @@ Lists splitLists(const prf::ListRows &rows, int pruefung, int abt) {
             r.ausgrund = status;
             r.pruefung = pruefung;
             r.abt = abt;
+            r.ergebnisse = results(row, status);
             lists.ranking.append(r);
         } else if (statusGroup(status) == 0) {
             StartRow s;
@@ -66,6 +96,7 @@ Lists splitLists(const prf::ListRows &rows, int pruefung, int abt) {
             s.summe = at(row, summe).toString();
             s.boolStart = *state;
             s.startnum2 = optionalInt(at(row, startnum2));
+            s.ergebnisse = results(row, status);
             lists.startList.append(s);
         }
     }

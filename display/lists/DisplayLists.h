@@ -24,6 +24,8 @@ struct StartRow {
     QString summe;
     int boolStart = 0;
     std::optional<int> startnum2;
+    // What the starter has ridden so far: a jump-off's starters have their round behind them.
+    RoundResults ergebnisse;
 };
 
 // The team ranking (RANG_MANNSCHAFT in its order) and the riders of each team by team number.
