@@ -614,8 +614,24 @@ bool PrfRepository::setDisplayedCompetition(int prnum, int abteilung, bool manns
     insert.set(QStringLiteral("pr"), prnum)
         .set(QStringLiteral("ab"), abteilung)
         .set(QStringLiteral("ma"), mannschaft ? 1 : 0);
-    if (!remove.execInTransaction(&failure) || !insert.execInTransaction(&failure) || !tx.commit(&failure))
+    // EINSTELLUNG has no trigger of its own: the event goes with the commit of this change.
+    db::Statement notify(m_db);
+    notify.add(QStringLiteral("execute block as begin post_event 'update'; end"));
+    if (!remove.execInTransaction(&failure) || !insert.execInTransaction(&failure) ||
+        !notify.execInTransaction(&failure) || !tx.commit(&failure))
         return fail(error, failure);
+    return true;
+}
+
+bool PrfRepository::displayedCompetition(int *prnum, int *abteilung, QString *error) {
+    db::Statement st(m_db);
+    st.add(QStringLiteral("select PRUEFUNG, ABT from EINSTELLUNG"));
+    QList<QVariantMap> rows;
+    if (!selectRows(st, &rows, error))
+        return false;
+    // The console keeps exactly one row; none means no competition chosen yet.
+    *prnum = rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("PRUEFUNG")).toInt();
+    *abteilung = rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("ABT")).toInt();
     return true;
 }
 

@@ -160,8 +160,12 @@ public:
     bool deleteCompetition(int prnum, int abteilung, QString *error = nullptr);
     bool deleteAll(QString *error = nullptr);
     // The competition the speaker's display shows: EINSTELLUNG is emptied and given this one
-    // row in one transaction, so a reader never finds it empty or with two rows.
+    // row in one transaction, so a reader never finds it empty or with two rows. The same
+    // transaction posts the event "update", so that the displays follow at once.
     bool setDisplayedCompetition(int prnum, int abteilung, bool mannschaft, QString *error = nullptr);
+    // The competition the speaker's display shows; 0 and 0 while none is chosen. Runs in the
+    // caller's transaction when one is open.
+    bool displayedCompetition(int *prnum, int *abteilung, QString *error = nullptr);
 
     // ---- teams ----------------------------------------------------------------------------
     bool teamRanking(QList<QVariantMap> *rows, QString *error = nullptr);

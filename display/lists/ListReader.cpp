@@ -1,6 +1,7 @@
 #include "ListReader.h"
 
 #include "common/Logging.h"
+#include "display/core/DatabaseText.h"
 #include "display/core/LivePage.h"
 
 #include <QSqlError>
@@ -44,6 +45,7 @@ ListReader::ListReader(QObject *parent)
                                         QUuid::createUuid().toString(QUuid::WithoutBraces)),
       m_check(this) {
     m_check.setInterval(ListService::defaultCheckIntervalMs);
+    m_retryMs = ListService::defaultRetryIntervalMs;
     connect(&m_check, &QTimer::timeout, this, &ListReader::check);
 }
 
@@ -67,11 +69,25 @@ void ListReader::open(const QString &databaseName, const db::Login &login, int r
     closeConnection(State::Closed);
     m_databaseName = databaseName;
     m_login = login;
+    m_pendingRequest = 0;
+    m_shownKnown = false;
     QString error;
     if (!connectNow(&error)) {
-        // A path that never opened is not tried again: the speaker corrects it in the dialog.
-        m_state = State::Closed;
-        m_check.stop();
+        error = speaker::databaseFailure(m_databaseName, error);
+        if (m_databaseName.trimmed().isEmpty()) {
+            m_state = State::Closed;
+            m_check.stop();
+            emit connectFailed(request, error);
+            return;
+        }
+        // Tried again every few seconds (a server not up yet, a cable not yet in); the request
+        // is answered once it opens. A corrected path replaces it.
+        qCWarning(lcVistrelDb) << "Datenbank nicht erreichbar:" << error;
+        m_state = State::Lost;
+        m_pendingRequest = request;
+        m_lastAttempt = steadyMs();
+        if (!m_check.isActive())
+            m_check.start();
         emit connectFailed(request, error);
         return;
     }
@@ -80,8 +96,13 @@ void ListReader::open(const QString &databaseName, const db::Login &login, int r
     emit connected(request);
 }
 
+void ListReader::setRetryInterval(int ms) {
+    m_retryMs = ms;
+}
+
 void ListReader::close() {
     m_check.stop();
+    m_pendingRequest = 0;
     closeConnection(State::Closed);
 }
 
@@ -198,7 +219,7 @@ bool ListReader::readLists(speaker::Lists *lists, QString *error) {
     }
     int pruefung = 0, abt = 0;
     prf::ListRows rows;
-    bool ok = displayedCompetition(&pruefung, &abt, error) &&
+    bool ok = m_repository.displayedCompetition(&pruefung, &abt, error) &&
               m_repository.readList(pruefung, abt, speaker::readOrder, &rows, error);
     speaker::Teams teams;
     if (ok && m_options.mannschaften)
@@ -211,6 +232,9 @@ bool ListReader::readLists(speaker::Lists *lists, QString *error) {
         m_db.rollback();
         return false;
     }
+    m_shownKnown = true;
+    m_shownPruefung = pruefung;
+    m_shownAbt = abt;
     *lists = speaker::splitLists(rows, pruefung, abt);
     if (m_options.mannschaften)
         lists->teams = teams;
@@ -233,36 +257,28 @@ bool ListReader::readTeamsIn(speaker::Teams *teams, QString *error) {
     return true;
 }
 
-bool ListReader::displayedCompetition(int *pruefung, int *abt, QString *error) {
-    db::Statement st(m_db);
-    st.add(QStringLiteral("select PRUEFUNG, ABT from EINSTELLUNG"));
-    QList<QVariantMap> rows;
-    if (!st.select(&rows, error))
-        return false;
-    // The console keeps exactly one row; none means no competition chosen yet.
-    *pruefung = rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("PRUEFUNG")).toInt();
-    *abt = rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("ABT")).toInt();
-    return true;
-}
-
 void ListReader::check() {
     if (m_closing)
         return;
     if (m_state == State::Online) {
-        // The event says nothing when the server has gone; a small read does.
+        // The event says nothing when the server has gone, and the console's switch of the
+        // competition raised none before it posted one itself: a small read tells both.
         int pruefung = 0, abt = 0;
         QString error;
         bool ok = false;
         {
             const Busy busy(m_busy);
-            ok = displayedCompetition(&pruefung, &abt, &error);
+            ok = m_repository.displayedCompetition(&pruefung, &abt, &error);
         }
         if (!ok)
             lose(error);
+        else if (m_shownKnown && (pruefung != m_shownPruefung || abt != m_shownAbt))
+            refresh();
         return;
     }
-    if (m_state != State::Lost)
+    if (m_state != State::Lost || steadyMs() - m_lastAttempt < m_retryMs)
         return;
+    m_lastAttempt = steadyMs();
     QString error;
     if (!connectNow(&error)) {
         qCDebug(lcVistrelDb) << "noch keine Verbindung:" << error;
@@ -271,16 +287,25 @@ void ListReader::check() {
     // The close of a failed attempt may have let a request through meanwhile.
     if (m_state != State::Lost)
         return;
-    qCInfo(lcVistrelDb) << "wieder verbunden mit" << m_databaseName;
+    qCInfo(lcVistrelDb) << "verbunden mit" << m_databaseName;
     m_state = State::Online;
+    if (m_pendingRequest) {
+        // The open that failed has succeeded after all.
+        const int request = m_pendingRequest;
+        m_pendingRequest = 0;
+        emit connected(request);
+        return;
+    }
     emit reconnected();
     // What changed meanwhile raised no event here.
     refresh();
 }
 
-void ListReader::lose(const QString &error) {
-    qCWarning(lcVistrelDb) << "Datenbank nicht erreichbar:" << error;
+void ListReader::lose(const QString &engineError) {
+    const QString error = speaker::databaseFailure(m_databaseName, engineError);
+    qCWarning(lcVistrelDb) << "Datenbank nicht erreichbar:" << engineError;
     closeConnection(State::Lost);
+    m_lastAttempt = steadyMs();
     if (!m_check.isActive())
         m_check.start();
     emit lost(error);
@@ -388,6 +413,12 @@ void ListService::setCheckInterval(int ms) {
     ListReader *reader = m_reader;
     QMetaObject::invokeMethod(
         reader, [reader, ms] { reader->setCheckInterval(ms); }, Qt::QueuedConnection);
+}
+
+void ListService::setRetryInterval(int ms) {
+    ListReader *reader = m_reader;
+    QMetaObject::invokeMethod(
+        reader, [reader, ms] { reader->setRetryInterval(ms); }, Qt::QueuedConnection);
 }
 
 void ListService::runOnReader(std::function<void()> work) {

@@ -26,8 +26,10 @@ struct ListOptions {
 // Reads the speaker's display's lists through a connection of its own, on the thread it lives
 // on, and registers the event "update" there: the driver delivers the event to the thread that
 // opened the connection, and the read follows it at once without passing through the windows.
-// Watches the connection with a periodic look at EINSTELLUNG; once the database or its server
-// has gone, it tries again at every check until it is back, registers the event anew and reads.
+// Watches the connection with a periodic look at EINSTELLUNG, which also sees the console
+// switch the competition; once the database or its server has gone, or could not be opened in
+// the first place, it tries again every few seconds until it is there, registers the event anew
+// and reads.
 class ListReader : public QObject {
     Q_OBJECT
 public:
@@ -51,6 +53,8 @@ public:
     // The handler of the check timer: looks at the connection, or connects again.
     void check();
     void setCheckInterval(int ms);
+    // How often a database that cannot be reached is tried again.
+    void setRetryInterval(int ms);
 
     // When the database work in progress began (milliseconds of a steady clock), 0 while the
     // reader waits for nothing. Written by the reader's thread, read by the user-interface
@@ -80,8 +84,7 @@ private:
     void readNow();
     bool readLists(speaker::Lists *lists, QString *error);
     bool readTeamsIn(speaker::Teams *teams, QString *error);
-    bool displayedCompetition(int *pruefung, int *abt, QString *error);
-    void lose(const QString &error);
+    void lose(const QString &engineError);
 
     QString m_databaseName;
     db::Login m_login;
@@ -94,6 +97,14 @@ private:
     ListOptions m_options;
     bool m_readScheduled = false;
     QTimer m_check;
+    int m_retryMs = 0;
+    qint64 m_lastAttempt = 0;
+    // An open that failed and is tried again; answered by connected() once it opens.
+    int m_pendingRequest = 0;
+    // The competition of the last read, which the check compares with EINSTELLUNG.
+    bool m_shownKnown = false;
+    int m_shownPruefung = 0;
+    int m_shownAbt = 0;
     BusyMark m_busy = std::make_shared<std::atomic<qint64>>(0);
 };
 
@@ -115,8 +126,10 @@ public:
     void setOptions(const ListOptions &options);
     // The check timer's handler, run now.
     void check();
-    // How often the connection is looked at (and, once lost, tried again).
+    // How often the connection and the competition shown are looked at.
     void setCheckInterval(int ms);
+    // How often a database that cannot be reached is tried again.
+    void setRetryInterval(int ms);
     // Runs work on the reader's thread (tests and the benchmark hold the reader with it).
     void runOnReader(std::function<void()> work);
     QString databaseName() const { return m_databaseName; }
@@ -128,7 +141,9 @@ public:
     // (std::_Exit), as the database client would wait as well.
     static bool readerLeftWaiting();
 
-    static constexpr int defaultCheckIntervalMs = 3000;
+    // Often enough that a change of competition shows within a second even without its event.
+    static constexpr int defaultCheckIntervalMs = 400;
+    static constexpr int defaultRetryIntervalMs = 3000;
     // A read or check that has not answered for this long marks the lists stale.
     static constexpr int notAnsweringAfterMs = 3000;
     // How long the destructor waits for the reader to close its connection.

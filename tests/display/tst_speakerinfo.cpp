@@ -1,6 +1,7 @@
 // What the speaker is told beside the lists: leader and result to beat, the place of the rider
 // on course, clear rounds, starters to go with the estimated end, eliminated and retired, and
 // why the time is shown as it is.
+#include "display/core/DatabaseText.h"
 #include "display/core/LiveReceiver.h"
 #include "display/core/SpeakerInfo.h"
 
@@ -114,6 +115,8 @@ private slots:
     void paceFollowsTheCompetition();
     void timeReason_data();
     void timeReason();
+    void databaseFailure_data();
+    void databaseFailure();
 };
 
 void TestSpeakerInfo::info_data() {
@@ -324,6 +327,65 @@ void TestSpeakerInfo::timeReason() {
     QFETCH(int, msSinceTime);
     QFETCH(QString, reason);
     QCOMPARE(speaker::timeReason(live(messages), msSinceTime), reason);
+}
+
+void TestSpeakerInfo::databaseFailure_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("german"); // the first line
+    QTest::newRow("server down")
+        << "turnier/3051:/srv/show.fdb"
+        << "Die Datenbank turnier/3051:/srv/show.fdb kann nicht geöffnet werden: Unable to "
+           "complete network request to host \"turnier\". Failed to establish a connection."
+        << "Der Datenbankserver „turnier/3051“ ist nicht erreichbar: läuft er, und stimmen "
+           "Name und Port?";
+    QTest::newRow("no such file here")
+        << "/srv/show.fdb"
+        << "I/O error during \"open\" operation for file \"/srv/show.fdb\" Error while trying to open file "
+           "No "
+           "such file or directory"
+        << "Die Datenbankdatei /srv/show.fdb gibt es auf diesem Rechner nicht.";
+    QTest::newRow("no such file on the server")
+        << "turnier:/srv/show.fdb"
+        << "I/O error ... No such file or directory"
+        << "Die Datenbankdatei turnier:/srv/show.fdb gibt es auf dem Server „turnier“ nicht.";
+    QTest::newRow("password")
+        << "turnier:/srv/show.fdb"
+        << "Your user name and password are not defined. Ask your database administrator to "
+           "set up a Firebird login."
+        << "Benutzer oder Passwort für die Datenbank stimmen nicht (vistrel.INI, Abschnitt "
+           "[Datenbank], User und Password).";
+    QTest::newRow("held by a server")
+        << "/srv/show.fdb"
+        << "Database already opened with engine instance, incompatible with current"
+        << "Die Datei /srv/show.fdb hält ein Datenbankserver: bitte über ihn öffnen "
+           "(Server:Pfad).";
+    QTest::newRow("not a database") << "/srv/x.fdb"
+                                    << "I/O error during \"read\" ... File size is less than expected"
+                                    << "Die Datei /srv/x.fdb ist keine Datenbank dieses Programms.";
+    QTest::newRow("connection lost") << "turnier:/srv/show.fdb"
+                                     << "Error writing data to the connection."
+                                     << "Die Verbindung zur Datenbank turnier:/srv/show.fdb ist abgebrochen.";
+    QTest::newRow("anything else") << "/srv/show.fdb"
+                                   << "internal gds software consistency check"
+                                   << "Die Datenbank /srv/show.fdb ist nicht erreichbar.";
+    QTest::newRow("no path at all")
+        << ""
+        << "I/O error during \"open\""
+        << "Es ist noch keine Datenbank eingetragen: bitte den Pfad eingeben und OK "
+           "drücken.";
+}
+
+void TestSpeakerInfo::databaseFailure() {
+    QFETCH(QString, path);
+    QFETCH(QString, engine);
+    QFETCH(QString, german);
+    const QString text = speaker::databaseFailure(path, engine);
+    QCOMPARE(speaker::firstLine(text), german);
+    // The engine's own words follow for whoever looks into it, without the programs' lead-in.
+    const QString detail = text.section(u'\n', 1);
+    QVERIFY2(detail.startsWith(QStringLiteral("Meldung der Datenbank: ")), qPrintable(text));
+    QVERIFY2(!detail.contains(QStringLiteral("kann nicht geöffnet werden")), qPrintable(detail));
 }
 
 QTEST_GUILESS_MAIN(TestSpeakerInfo)
