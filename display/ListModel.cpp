@@ -2,12 +2,14 @@
 
 #include "common/NumberText.h"
 
+#include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <algorithm>
 
 ListModel::ListModel(QList<Column> columns, QObject *parent)
     : QAbstractTableModel(parent), m_columns(std::move(columns)) {}
@@ -53,6 +55,11 @@ public:
         const QString text = index.data(Qt::DisplayRole).toString();
         if (text.isEmpty())
             return;
+        // The type changes with the window: then every text is laid out anew.
+        if (m_font != option.font) {
+            m_layouts.clear();
+            m_font = option.font;
+        }
         auto found = m_layouts.constFind(text);
         if (found == m_layouts.cend()) {
             if (m_layouts.size() > 4096)
@@ -62,18 +69,25 @@ public:
             layout.prepare(QTransform(), option.font);
             found = m_layouts.insert(text, layout);
         }
-        const QRect cell = option.rect.adjusted(2, 0, -2, 0);
+        const QRect cell = option.rect.adjusted(3, 0, -3, 0);
         const int top = cell.top() + (cell.height() - option.fontMetrics.height()) / 2;
         painter->save();
         painter->setClipRect(cell);
         painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         painter->setFont(option.font);
-        painter->drawStaticText(cell.left(), top, *found);
+        if (found->size().width() <= cell.width()) {
+            painter->drawStaticText(cell.left(), top, *found);
+        } else {
+            // Too long for its column: it ends in "…", never in the middle of a letter.
+            painter->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter,
+                              option.fontMetrics.elidedText(text, Qt::ElideRight, cell.width()));
+        }
         painter->restore();
     }
 
 private:
     mutable QHash<QString, QStaticText> m_layouts;
+    mutable QFont m_font;
 };
 
 } // namespace
@@ -85,6 +99,7 @@ void ListModel::setRows(QVector<QVector<QVariant>> rows) {
         beginResetModel();
         m_rows = std::move(rows);
         m_texts = textsOf(m_rows);
+        findLongest();
         endResetModel();
         return;
     }
@@ -99,8 +114,22 @@ void ListModel::setRows(QVector<QVector<QVariant>> rows) {
     m_rows = std::move(rows);
     if (first >= 0)
         m_texts = textsOf(m_rows);
-    if (first >= 0)
+    if (first >= 0) {
+        findLongest();
         emit dataChanged(index(int(first), 0), index(int(last), columnCount() - 1), {Qt::DisplayRole});
+    }
+}
+
+void ListModel::findLongest() {
+    m_longest = QStringList(m_columns.size());
+    for (const QStringList &row : std::as_const(m_texts))
+        for (qsizetype c = 0; c < row.size() && c < m_longest.size(); ++c)
+            if (row[c].size() > m_longest[c].size())
+                m_longest[c] = row[c];
+}
+
+QString ListModel::longestText(int column) const {
+    return m_longest.value(column);
 }
 
 QVariant ListModel::value(int row, const QString &field) const {
@@ -164,4 +193,58 @@ void ListModel::setUpGrid(QTableView *grid, ListModel *model, const QFont &font,
     titles->setSectionResizeMode(QHeaderView::Interactive);
     for (int i = 0; i < model->columnCount(); ++i)
         grid->setColumnWidth(i, model->columns().at(i).width);
+}
+
+void ListModel::scaleGrid(QTableView *grid, const QFont &font) {
+    if (grid->font() == font)
+        return;
+    grid->setFont(font);
+    const int px = font.pixelSize() > 0 ? font.pixelSize() : QFontMetrics(font).height();
+    grid->verticalHeader()->setDefaultSectionSize(int(px * 1.35) + 2);
+    QFont titles = font;
+    titles.setPixelSize(std::max(10, int(px * 0.8)));
+    grid->horizontalHeader()->setFont(titles);
+    grid->horizontalHeader()->setFixedHeight(QFontMetrics(titles).height() + 10);
+    // The columns are set to fill the grid exactly; the header must not widen a narrow one.
+    grid->horizontalHeader()->setMinimumSectionSize(8);
+}
+
+void ListModel::fitColumns(QTableView *grid, const QList<int> &weights) {
+    auto *model = qobject_cast<ListModel *>(grid->model());
+    if (!model)
+        return;
+    const QFontMetrics cells(grid->font());
+    const QFontMetrics titles(grid->horizontalHeader()->font());
+    const int columns = model->columnCount();
+    int fixed = 0, shares = 0;
+    QList<int> widths(columns, 0);
+    for (int c = 0; c < columns; ++c) {
+        const int weight = weights.value(c, 1);
+        if (weight > 0) {
+            shares += weight;
+            continue;
+        }
+        const QString title = model->headerData(c, Qt::Horizontal).toString();
+        const QString sample = weight < 0 ? model->longestText(c) : QStringLiteral("0000");
+        widths[c] = std::max(titles.horizontalAdvance(title), cells.horizontalAdvance(sample)) + 14;
+        if (weight < 0)
+            widths[c] = std::min(widths[c], grid->viewport()->width() / 3);
+        fixed += widths[c];
+    }
+    const int rest = std::max(0, grid->viewport()->width() - fixed);
+    int given = 0, last = -1;
+    for (int c = 0; c < columns; ++c) {
+        const int weight = weights.value(c, 1);
+        if (weight <= 0)
+            continue;
+        widths[c] = shares > 0 ? rest * weight / shares : 0;
+        given += widths[c];
+        last = c;
+    }
+    // What the division leaves over goes to the last column, so that the grid is filled.
+    if (last >= 0)
+        widths[last] += rest - given;
+    for (int c = 0; c < columns; ++c)
+        if (grid->columnWidth(c) != widths[c])
+            grid->setColumnWidth(c, widths[c]);
 }

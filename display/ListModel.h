@@ -25,6 +25,8 @@ public:
     int column(const QString &field) const;
     void setRows(QVector<QVector<QVariant>> rows);
     QVariant value(int row, const QString &field) const;
+    // The text of the column with the most characters, over all rows.
+    QString longestText(int column) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -36,10 +38,19 @@ public:
     // alternating row colours, no row header, vertical scroll bar only, no editing, no focus.
     static void setUpGrid(QTableView *grid, ListModel *model, const QFont &font, int rowHeight,
                           const QColor &base, const QColor &alternate);
+    // The grid's type, with rows and titles to match.
+    static void scaleGrid(QTableView *grid, const QFont &font);
+    // Columns of weight 0 as wide as their title and a four-digit number, of weight -1 as wide as
+    // their title and longest text (at most a third of the grid); the others share the rest of
+    // the grid's width by their weights.
+    static void fitColumns(QTableView *grid, const QList<int> &weights);
 
 private:
+    void findLongest();
+
     QList<Column> m_columns;
     QVector<QVector<QVariant>> m_rows;
     // The cells' texts, made once per read rather than at every paint.
     QVector<QStringList> m_texts;
+    QStringList m_longest;
 };

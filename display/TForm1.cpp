@@ -4,13 +4,14 @@
 #include "display/core/LiveReceiver.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
 
 namespace {
 
-// The form was laid out for this client area; the faults keep their distance from its right
-// edge on any screen.
+// The form was laid out for this client area; on another screen places and type grow or shrink
+// with it.
 constexpr int designWidth = 1366;
 constexpr int designHeight = 721;
 
@@ -42,8 +43,6 @@ TForm1::TForm1(LiveReceiver *live, QWidget *parent)
     const QStringList arial = {QStringLiteral("Arial")};
     const QStringList lucida = {QStringLiteral("Lucida Console"), QStringLiteral("DejaVu Sans Mono"),
                                 QStringLiteral("Liberation Mono")};
-    const QStringList narrow = {QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow"),
-                                QStringLiteral("Arial")};
     const auto place = [this](const QString &name, const QString &caption, const QStringList &families,
                               int px, int x, int y, Qt::Alignment alignment) {
         auto *label = new AutoLabel(name, caption, Panel1, x, y, designFont(families, px), alignment);
@@ -55,10 +54,10 @@ TForm1::TForm1(LiveReceiver *live, QWidget *parent)
     labKopf_nr = place(QStringLiteral("labKopf_nr"), QStringLiteral("1"), arial, 107, 56, 6, Qt::AlignLeft);
     labPfName = place(QStringLiteral("labPfName"), QStringLiteral("1"), arial, 107, 360, 14, Qt::AlignLeft);
     labReiter = place(QStringLiteral("labReiter"), QStringLiteral("1"), arial, 107, 896, 22, Qt::AlignLeft);
-    labFehler =
-        place(QStringLiteral("labFehler"), QStringLiteral("1"), lucida, 240, 131, 254, Qt::AlignRight);
-    labFehler->anchorRight(designWidth);
-    Zeit = place(QStringLiteral("Zeit"), QStringLiteral("88,86"), narrow, 21, 596, 376, Qt::AlignRight);
+    // Faults and time one above the other, each growing to the right from its place, the time
+    // as large as the faults: both are read from afar, and neither may leave the screen.
+    labFehler = place(QStringLiteral("labFehler"), QStringLiteral("1"), lucida, 200, 131, 150, Qt::AlignLeft);
+    Zeit = place(QStringLiteral("Zeit"), QStringLiteral("88,86"), lucida, 200, 131, 420, Qt::AlignLeft);
     labRang = place(QStringLiteral("labRang"), QStringLiteral("1"), lucida, 240, 888, 278, Qt::AlignRight);
     // The rank has its place but nothing shows it.
     labRang->hide();
@@ -75,17 +74,55 @@ void TForm1::zeigen() {
 
 void TForm1::anzeigen() {
     const QHash<QString, QString> &texts = m_live->state().outside;
+    bool changed = false;
     for (AutoLabel *label : {labKopf_nr, labPfName, labReiter, labFehler, Zeit, labRang}) {
         const auto text = texts.constFind(label->objectName());
-        if (text != texts.cend())
+        if (text != texts.cend() && *text != label->text()) {
             label->setText(*text);
+            changed = true;
+        }
     }
+    if (changed)
+        anordnen();
+}
+
+void TForm1::anordnen() {
+    const QList<AutoLabel *> labels{labKopf_nr, labPfName, labReiter, labFehler, Zeit};
+    // A text ends where the next one to its right begins, so that none covers another.
+    for (AutoLabel *label : labels) {
+        int limit = 0;
+        for (const AutoLabel *other : labels) {
+            if (other == label || !other->isVisible() || other->x() <= label->x())
+                continue;
+            const bool sameBand =
+                other->y() < label->y() + label->height() && label->y() < other->y() + other->height();
+            if (sameBand && (limit == 0 || other->x() - 16 < limit))
+                limit = other->x() - 16;
+        }
+        label->setRightLimit(limit);
+    }
+    // The time is never smaller than the faults.
+    labFehler->setPixelCap(0);
+    labFehler->setPixelCap(Zeit->font().pixelSize());
 }
 
 void TForm1::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     Panel1->setGeometry(rect());
-    labFehler->parentResized(Panel1->width());
+    const double scale =
+        std::max(0.3, std::min(width() / double(designWidth), height() / double(designHeight)));
+    for (AutoLabel *label : {labKopf_nr, labPfName, labReiter, labFehler, Zeit, labRang})
+        label->setScale(scale);
+    anordnen();
+}
+
+void TForm1::keyPressEvent(QKeyEvent *event) {
+    // The operator takes the display off the public screen with Esc.
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm1::labKopf_nrMouseDown() {
@@ -128,8 +165,10 @@ bool TForm1::Panel1DragOver(QWidget *source, int x, int y) const {
 }
 
 void TForm1::Panel1DragDrop(QWidget *source, int x, int y) {
-    if (auto *label = qobject_cast<AutoLabel *>(source))
+    if (auto *label = qobject_cast<AutoLabel *>(source)) {
         label->moveTopLeft(QPoint(x, y));
+        anordnen();
+    }
 }
 
 void TForm1::labKopf_nrEndDrag() {

@@ -10,7 +10,7 @@ class LiveReceiver;
 // The outside display: a borderless full-screen window in very large yellow type for the
 // public, mirroring head number, horse, rider, faults and time from the broadcast. The operator
 // arranges its texts by dragging them with the mouse; the arrangement lasts until the program
-// ends.
+// ends. Every text stays whole on the screen, whatever its length; Esc takes the window away.
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -42,9 +42,13 @@ public:
     void labKopf_nrEndDrag();
     QWidget *gezogen() const { return m_gezogen; }
 
+    // Fits every text into the screen and keeps the time as large as the faults.
+    void anordnen();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     LiveReceiver *m_live;

@@ -8,22 +8,27 @@
 #include "Vistrel.h"
 #include "common/Dialogs.h"
 #include "common/IniFile.h"
+#include "display/core/DatabaseText.h"
 #include "display/core/SpeakerState.h"
+#include "display/lists/ListReader.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFrame>
+#include <QHeaderView>
 #include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 
@@ -31,6 +36,24 @@ namespace {
 const QColor titleBar(0x00, 0x00, 0x80);
 // The light 3D colour of the alternate grid rows.
 const QColor light3D(0xE3, 0xE3, 0xE3);
+// A red time: dark enough to be read on the panel (contrast above 4.5 to 1).
+const QColor timeRed(0xB0, 0x00, 0x00);
+// The stale banner: black on amber.
+const QColor bannerBackground(0xFF, 0xC4, 0x00);
+// The speaker's strip: black on a pale yellow.
+const QColor stripBackground(0xFF, 0xF8, 0xD6);
+
+// The window was laid out for a 1366 by 768 screen; a larger one scales places and type.
+constexpr double designWidth = 1366;
+constexpr double designHeight = 700;
+
+// The grids' type at the design size: large enough for two metres.
+constexpr int startListPx = 20;
+constexpr int rankingPx = 22;
+
+int scaled(int value, double scale) {
+    return int(std::lround(value * scale));
+}
 
 QFont arial(int px, bool bold = true) {
     QFont font(QStringLiteral("Arial"));
@@ -83,11 +106,27 @@ TfrmAnzeige::TfrmAnzeige(Vistrel *vistrel) : QMainWindow(nullptr), m_vistrel(vis
     Panel1->setAutoFillBackground(true);
     Panel1->setFixedHeight(137);
     column->addWidget(Panel1);
+    Panel1->installEventFilter(this);
     buildSpringen();
     PanelDressur = overlay(Panel1, QStringLiteral("PanelDressur"));
     buildDressur();
     PanelKuer = overlay(Panel1, QStringLiteral("PanelKuer"));
     buildKuer();
+
+    labBanner = new QLabel(central);
+    labBanner->setObjectName(QStringLiteral("labBanner"));
+    labBanner->setWordWrap(true);
+    labBanner->setAutoFillBackground(true);
+    labBanner->setMargin(6);
+    QPalette banner = labBanner->palette();
+    banner.setColor(QPalette::Window, bannerBackground);
+    banner.setColor(QPalette::WindowText, Qt::black);
+    labBanner->setPalette(banner);
+    labBanner->hide();
+    column->addWidget(labBanner);
+
+    buildStrip();
+    column->addWidget(Sprecherinfo);
     buildLists();
     column->addWidget(Splitter1, 1);
     setCentralWidget(central);
@@ -104,8 +143,19 @@ TfrmAnzeige::TfrmAnzeige(Vistrel *vistrel) : QMainWindow(nullptr), m_vistrel(vis
     PopupMenu1 = new QMenu(this);
     Aussenanzeige1 = PopupMenu1->addAction(QStringLiteral("Aussenanzeige"));
     Datenpfad1 = PopupMenu1->addAction(QStringLiteral("Datenpfad"));
+    PopupMenu1->addSeparator();
+    Sprecherinfo1 = PopupMenu1->addAction(QStringLiteral("Sprecherinformationen"));
+    Sprecherinfo1->setCheckable(true);
+    Mannschaft1 = PopupMenu1->addAction(QStringLiteral("Mannschaftrangierung"));
     connect(Aussenanzeige1, &QAction::triggered, this, &TfrmAnzeige::Aussenanzeige1Click);
     connect(Datenpfad1, &QAction::triggered, this, &TfrmAnzeige::Datenpfad1Click);
+    connect(Sprecherinfo1, &QAction::triggered, this, &TfrmAnzeige::Sprecherinfo1Click);
+    connect(Mannschaft1, &QAction::triggered, this, &TfrmAnzeige::Mannschaft1Click);
+
+    // A running time or countdown that stops coming is said in words after a moment.
+    m_zeitUhr.setInterval(250);
+    connect(&m_zeitUhr, &QTimer::timeout, this, &TfrmAnzeige::zeitGrundAnzeigen);
+    m_zeitUhr.start();
 
     // The live values: every datagram redraws at once, whatever the lists are doing.
     LiveReceiver *live = &m_vistrel->live;
@@ -155,17 +205,25 @@ TfrmAnzeige::TfrmAnzeige(Vistrel *vistrel) : QMainWindow(nullptr), m_vistrel(vis
         labEinstellungen->setWordWrap(true);
         labEinstellungen->show();
     }
+    Sprecherinfo1->setChecked(settings.sprecherInfo);
+    Sprecherinfo->setVisible(settings.sprecherInfo);
     m_pfad = settings.pfad;
-    m_startRequest = daten->open(settings.pfad, settings.login);
+    if (settings.pfad.trimmed().isEmpty()) {
+        // A first start: nothing to connect to until the speaker has named the database.
+        m_vistrel->frmPfad->setVerbindung(
+            QStringLiteral("Bitte den Pfad der Datenbank eingeben und OK drücken."), false);
+    } else {
+        m_vistrel->frmPfad->setVerbindung(QStringLiteral("Verbindung mit %1 …").arg(settings.pfad), false);
+        m_startRequest = daten->open(settings.pfad, settings.login);
+    }
     PanelDressur->hide();
     PanelKuer->hide();
+    titelAnzeigen();
+    infoAnzeigen();
 }
 
 QLabel *TfrmAnzeige::fixedLabel(const QString &name, QWidget *parent, int x, int y, int w, int h, int px) {
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setFont(arial(px));
-    label->setGeometry(x, y, w, h);
+    auto *label = new FitLabel(name, parent, QRect(x, y, w, h), px);
     m_labels.insert(name, label);
     return label;
 }
@@ -193,18 +251,25 @@ void TfrmAnzeige::buildSpringen() {
     labZeitfehler =
         autoLabel(QStringLiteral("labZeitfehler"), {}, Panel1, 303, 88, arial(21), Qt::AlignHCenter);
     labStrafsec = autoLabel(QStringLiteral("labStrafsec"), {}, Panel1, 622, 88, arial(21), Qt::AlignHCenter);
-    new AutoLabel({}, QStringLiteral("incl. Zeitfehler:"), Panel1, 224, 98, arial(11, false));
-    new AutoLabel({}, QStringLiteral("incl. Strafsec.:"), Panel1, 536, 98, arial(11, false));
+    // The captions end before the values centred beside them, whatever the width of the type.
+    new AutoLabel({}, QStringLiteral("incl. Zeitfehler:"), Panel1, 280, 98, arial(11, false), Qt::AlignRight);
+    new AutoLabel({}, QStringLiteral("incl. Strafsec.:"), Panel1, 598, 98, arial(11, false), Qt::AlignRight);
+
+    // Beside the time, the reason for its colour in words.
+    labZeitGrund = autoLabel(QStringLiteral("labZeitGrund"), {}, Panel1, 632, 56, arial(16));
 
     Panel4 = new QFrame(Panel1);
     Panel4->setObjectName(QStringLiteral("Panel4"));
     Panel4->setFrameShape(QFrame::Panel);
     Panel4->setFrameShadow(QFrame::Raised);
     Panel4->setGeometry(128, 112, 737, 25);
+    Panel4->setProperty("design", QRect(128, 112, 737, 25));
     Label7 = new QLabel(Panel4);
     Label7->setObjectName(QStringLiteral("Label7"));
     Label7->setFont(arial(13, false));
     Label7->setGeometry(16, 6, 737 - 24, 17);
+    Label7->setProperty("design", QRect(16, 4, 737 - 24, 19));
+    Label7->setProperty("designPx", 13);
 }
 
 void TfrmAnzeige::buildDressur() {
@@ -236,9 +301,13 @@ void TfrmAnzeige::buildDressur() {
 
 void TfrmAnzeige::buildKuer() {
     PanelKuer->setGeometry(0, 0, 1366, 137);
-    autoLabel(QStringLiteral("labKurNr"), {}, PanelKuer, 8, 14, arial(21));
-    autoLabel(QStringLiteral("labKurPferd"), {}, PanelKuer, 64, 14, arial(21));
-    autoLabel(QStringLiteral("labKurReiter"), {}, PanelKuer, 416, 14, arial(21));
+    // Each name ends before the next begins: long names are set smaller, never over another.
+    static_cast<AutoLabel *>(autoLabel(QStringLiteral("labKurNr"), {}, PanelKuer, 8, 14, arial(21)))
+        ->setDesignRightLimit(58);
+    static_cast<AutoLabel *>(autoLabel(QStringLiteral("labKurPferd"), {}, PanelKuer, 64, 14, arial(21)))
+        ->setDesignRightLimit(408);
+    static_cast<AutoLabel *>(autoLabel(QStringLiteral("labKurReiter"), {}, PanelKuer, 416, 14, arial(21)))
+        ->setDesignRightLimit(800);
     autoLabel(QStringLiteral("labKurVerein"), {}, PanelKuer, 808, 4, arial(16));
     autoLabel(QStringLiteral("labKurNation"), {}, PanelKuer, 808, 28, arial(16));
     new AutoLabel({}, QStringLiteral("Rang:"), PanelKuer, 939, 104, arial(13));
@@ -288,6 +357,7 @@ void TfrmAnzeige::buildLists() {
         layout->setSpacing(0);
         auto *label = new QLabel(title, panel);
         label->setFont(arial(24));
+        label->setProperty("designPx", 24);
         label->setAlignment(Qt::AlignCenter);
         QPalette white = label->palette();
         white.setColor(QPalette::WindowText, Qt::white);
@@ -308,7 +378,10 @@ void TfrmAnzeige::buildLists() {
     SMDBGrid1->setObjectName(QStringLiteral("SMDBGrid1"));
     Splitter1->addWidget(Panel2);
     Splitter1->addWidget(Panel3);
-    Splitter1->setSizes({433, 1366 - 433 - 3});
+    // The start list as wide as its five columns need at the larger type, the ranking the rest.
+    Splitter1->setStretchFactor(0, 2);
+    Splitter1->setStretchFactor(1, 3);
+    Splitter1->setSizes({546, 1366 - 546 - 3});
 
     const QColor window = palette().color(QPalette::Base);
     IBQuery2 = new ListModel({{QStringLiteral("STARTNUM"), QStringLiteral("lfd. Nr"), 35},
@@ -317,14 +390,43 @@ void TfrmAnzeige::buildLists() {
                               {QStringLiteral("NAME"), QStringLiteral("Reiter / Rider"), 180},
                               {QStringLiteral("SUMME"), QStringLiteral(" "), 90}},
                              this);
-    ListModel::setUpGrid(SMDBGrid2, IBQuery2, arial(13), 20, window, light3D);
+    ListModel::setUpGrid(SMDBGrid2, IBQuery2, arial(startListPx), 27, window, light3D);
+    SMDBGrid2->viewport()->installEventFilter(this);
     IBQuery1 = new ListModel({{QStringLiteral("RANG"), QStringLiteral("Rang"), 33},
                               {QStringLiteral("KOPFNR"), QStringLiteral("K-Nr."), 36},
                               {QStringLiteral("PFNAM"), QStringLiteral("Pferd / Horse"), 173},
                               {QStringLiteral("NAME"), QStringLiteral("Reiter / Rider"), 226},
                               {QStringLiteral("SUMME"), QStringLiteral("Ergebnis/Result"), 204}},
                              this);
-    ListModel::setUpGrid(SMDBGrid1, IBQuery1, arial(16), 23, window, light3D);
+    ListModel::setUpGrid(SMDBGrid1, IBQuery1, arial(rankingPx), 30, window, light3D);
+    SMDBGrid1->viewport()->installEventFilter(this);
+}
+
+void TfrmAnzeige::buildStrip() {
+    Sprecherinfo = new QFrame;
+    Sprecherinfo->setObjectName(QStringLiteral("Sprecherinfo"));
+    Sprecherinfo->setFrameShape(QFrame::StyledPanel);
+    Sprecherinfo->setAutoFillBackground(true);
+    QPalette palette = Sprecherinfo->palette();
+    palette.setColor(QPalette::Window, stripBackground);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    Sprecherinfo->setPalette(palette);
+    auto *lines = new QVBoxLayout(Sprecherinfo);
+    lines->setContentsMargins(8, 3, 8, 3);
+    lines->setSpacing(1);
+    const auto line = [this, lines](const char *name, bool bold) {
+        auto *label = new QLabel(Sprecherinfo);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setFont(arial(18, bold));
+        label->setProperty("designPx", 18);
+        label->setTextFormat(Qt::PlainText);
+        lines->addWidget(label);
+        return label;
+    };
+    labInfoTitel = line("labInfoTitel", true);
+    labInfoFuehrend = line("labInfoFuehrend", true);
+    labInfoKurs = line("labInfoKurs", true);
+    labInfoZahlen = line("labInfoZahlen", false);
 }
 
 void TfrmAnzeige::anzeigen() {
@@ -335,18 +437,26 @@ void TfrmAnzeige::anzeigen() {
             continue;
         if (auto *self = qobject_cast<AutoLabel *>(label))
             self->setText(it.value());
+        else if (auto *fit = qobject_cast<FitLabel *>(label))
+            fit->setText(it.value());
         else
             label->setText(it.value());
     }
-    QColor colour = palette().color(QPalette::WindowText);
-    if (state.zeitFarbe == speaker::TimeColour::Red)
-        colour = Qt::red;
-    else if (state.zeitFarbe == speaker::TimeColour::Face)
-        colour = Panel1->palette().color(QPalette::Window);
+    const QString zeit = state.label(QStringLiteral("labZeit"));
+    if (zeit != m_zeitText) {
+        m_zeitText = zeit;
+        m_zeitSeit = ListReader::steadyMs();
+    }
+    // Any colour but red hides the time: it is not drawn at all, rather than drawn unreadable.
+    if (state.zeitFarbe == speaker::TimeColour::Face)
+        static_cast<FitLabel *>(labZeit)->setText(QString());
+    const QColor colour =
+        state.zeitFarbe == speaker::TimeColour::Red ? timeRed : palette().color(QPalette::WindowText);
     QPalette palette = labZeit->palette();
     if (palette.color(QPalette::WindowText) != colour) {
         palette.setColor(QPalette::WindowText, colour);
         labZeit->setPalette(palette);
+        labZeitGrund->setPalette(palette);
     }
     for (const Judge &judge : dressurJudges) {
         const QString name = QString::fromLatin1(judge.heading);
@@ -354,6 +464,38 @@ void TfrmAnzeige::anzeigen() {
     }
     PanelDressur->setVisible(state.dressurVisible());
     PanelKuer->setVisible(state.kuerVisible());
+    zeitGrundAnzeigen();
+    infoAnzeigen();
+}
+
+void TfrmAnzeige::zeitGrundAnzeigen() {
+    const qint64 since = m_zeitSeit == 0 ? 0 : ListReader::steadyMs() - m_zeitSeit;
+    static_cast<AutoLabel *>(labZeitGrund)->setText(speaker::timeReason(m_vistrel->live.state(), since));
+}
+
+void TfrmAnzeige::infoAnzeigen() {
+    if (!Sprecherinfo->isVisibleTo(this))
+        return;
+    m_info = speaker::info(m_listen.pruefung, m_listen.abt, m_listen.ranking, m_nochZuStarten, m_nochKopfnr,
+                           m_vistrel->live.state(), m_pace.finishes(), QDateTime::currentDateTime());
+    const QStringList lines = speaker::texts(m_info);
+    labInfoTitel->setText(lines.value(0));
+    labInfoFuehrend->setText(lines.value(1));
+    // The line of the rider on course is there only while one is; the counts come last.
+    const bool course = lines.size() > 3;
+    labInfoKurs->setText(course ? lines.value(2) : QString());
+    labInfoKurs->setVisible(course);
+    labInfoZahlen->setText(lines.value(lines.size() - 1));
+}
+
+void TfrmAnzeige::titelAnzeigen() {
+    QString title = QStringLiteral("Modul Sprecher Anzeige");
+    if (m_listen.readAt.isValid()) {
+        title += QStringLiteral(" – Prüfung %1").arg(m_listen.pruefung);
+        if (m_listen.abt > 0)
+            title += QStringLiteral(", Abteilung %1").arg(m_listen.abt);
+    }
+    setWindowTitle(title);
 }
 
 void TfrmAnzeige::letzterReiter() {
@@ -380,39 +522,66 @@ void TfrmAnzeige::uebernehmen(const VistrelSettings &settings) {
     // The dialog has written the settings; the reader closes its connection before it opens
     // the new one.
     m_pfad = settings.pfad;
+    // OK with team jumping asks for the team ranking, also after the speaker closed it.
+    m_mannschaftZu = false;
     optionenSenden();
+    m_vistrel->frmPfad->setVerbindung(QStringLiteral("Verbindung mit %1 …").arg(settings.pfad), false);
     m_okRequest = m_vistrel->daten.open(settings.pfad, settings.login);
 }
 
 void TfrmAnzeige::verbunden(int request) {
     m_verlorenSeit = QDateTime();
+    if (request != m_okRequest && request != m_startRequest)
+        return;
+    m_vistrel->frmPfad->setVerbindung(QStringLiteral("Verbunden mit %1").arg(m_pfad), false);
     if (request != m_okRequest) {
-        if (request == m_startRequest)
-            labStand->setText(QStringLiteral("Verbunden mit %1").arg(m_pfad));
+        labStand->setText(QStringLiteral("Verbunden mit %1").arg(m_pfad));
         return;
     }
-    show();
+    // Also when the database came only after some tries: the display opens as soon as it can,
+    // filling the screen as its design fills a 1366 by 768 one.
+    if (!isVisible())
+        showMaximized();
     IBEvents1EventAlert(QStringLiteral("update"));
 }
 
 void TfrmAnzeige::nichtVerbunden(int request, const QString &error) {
-    labStand->setText(error);
+    labStand->setText(speaker::firstLine(error));
+    labStand->setToolTip(error);
     // A later OK has overtaken this one.
     if (request != m_startRequest && request != m_okRequest)
         return;
-    // The speaker corrects the path in the dialog, which stays open; the program goes on.
-    dialogs::error(m_vistrel->frmPfad, QStringLiteral("Achtung"), error);
+    // The dialog stays open for a corrected path, and says that the reader keeps trying.
+    const bool retried = !m_pfad.trimmed().isEmpty();
+    m_vistrel->frmPfad->setVerbindung(
+        error + (retried ? QStringLiteral("\nNeuer Versuch alle %1 Sekunden; die Anzeige öffnet sich, sobald "
+                                          "die Datenbank erreichbar ist.")
+                               .arg(ListService::defaultRetryIntervalMs / 1000)
+                         : QString()),
+        true);
+    // At the start the dialog says it; a box comes only for the speaker's own OK.
+    if (request == m_okRequest)
+        dialogs::error(m_vistrel->frmPfad, QStringLiteral("Achtung"), error);
 }
 
 void TfrmAnzeige::listenUebernehmen(const speaker::Lists &lists) {
     m_listen = lists;
     m_verlorenSeit = QDateTime();
+    m_pace.observe(lists.pruefung, lists.abt, lists.ranking, lists.readAt);
+    // What the strip needs of the start list, once per read rather than at every datagram.
+    m_nochZuStarten.clear();
+    m_nochKopfnr.clear();
+    for (const speaker::StartRow &row : lists.startList) {
+        m_nochZuStarten << row.ergebnisse;
+        m_nochKopfnr << row.kopfnr;
+    }
     QVector<QVector<QVariant>> start;
     start.reserve(lists.startList.size());
     for (const speaker::StartRow &row : lists.startList)
         start.append(
             {row.startnum, row.kopfnr ? QVariant(*row.kopfnr) : QVariant(), row.pfnam, row.name, row.summe});
     IBQuery2->setRows(std::move(start));
+    spaltenAnpassen(SMDBGrid2);
     Label4->setText(speaker::startListTitle(int(lists.startList.size())));
     m_rangliste.clear();
     m_rangliste.reserve(lists.ranking.size());
@@ -420,6 +589,8 @@ void TfrmAnzeige::listenUebernehmen(const speaker::Lists &lists) {
         m_rangliste.append({row.rang ? QVariant(*row.rang) : QVariant(),
                             row.kopfnr ? QVariant(*row.kopfnr) : QVariant(), row.pfnam, row.name, row.summe});
     standAnzeigen();
+    titelAnzeigen();
+    infoAnzeigen();
     // The start list is drawn now and the ranking in the next turn of the event loop: a
     // datagram that arrives meanwhile waits for one grid at most, never for both.
     if (SMDBGrid2->isVisible())
@@ -432,19 +603,20 @@ void TfrmAnzeige::listenUebernehmen(const speaker::Lists &lists) {
                 m_ranglisteFolgt = false;
                 IBQuery1->setRows(std::move(m_rangliste));
                 m_rangliste.clear();
+                spaltenAnpassen(SMDBGrid1);
                 emit listenAngezeigt();
             },
             Qt::QueuedConnection);
     }
 
-    if (m_vistrel->frmPfad->mannschaftspringen() && m_vistrel->frmMannschaft) {
-        TfrmMannschaft *team = m_vistrel->frmMannschaft;
-        team->show();
-        team->raise();
+    if (m_vistrel->frmPfad->mannschaftspringen() && m_mannschaft) {
+        // Beside the ranking, and only while the speaker has not closed it.
+        if (!m_mannschaftZu && !m_mannschaft->isVisible())
+            Mannschaft1Click();
         if (lists.teams)
-            team->uebernehmen(*lists.teams);
+            m_mannschaft->uebernehmen(*lists.teams);
         else
-            team->FormActivate();
+            m_mannschaft->FormActivate();
     }
 }
 
@@ -461,16 +633,21 @@ void TfrmAnzeige::standAnzeigen() {
     if (!m_verlorenSeit.isValid()) {
         labStand->setText(QStringLiteral("Listen vom Stand %1").arg(uhrzeit(m_listen.readAt)));
         labStand->setToolTip({});
+        labBanner->hide();
         return;
     }
     const QString alt =
         m_listen.readAt.isValid()
             ? QStringLiteral("die Listen zeigen den Stand von %1").arg(uhrzeit(m_listen.readAt))
             : QStringLiteral("noch keine Listen gelesen");
-    labStand->setText(QStringLiteral("Keine Verbindung zur Datenbank seit %1 – %2. Neue Verbindung wird "
-                                     "versucht.")
-                          .arg(uhrzeit(m_verlorenSeit), alt));
+    const QString text = QStringLiteral("Keine Verbindung zur Datenbank seit %1 – %2. Neue Verbindung wird "
+                                        "versucht.")
+                             .arg(uhrzeit(m_verlorenSeit), alt);
+    labStand->setText(text);
     labStand->setToolTip(m_verlorenWeil);
+    // Across the window, in words and colour: the speaker must not take old lists for new.
+    labBanner->setText(QStringLiteral("Achtung: ") + text + u'\n' + speaker::firstLine(m_verlorenWeil));
+    labBanner->show();
 }
 
 void TfrmAnzeige::Aussenanzeige1Click() {
@@ -479,6 +656,38 @@ void TfrmAnzeige::Aussenanzeige1Click() {
 
 void TfrmAnzeige::Datenpfad1Click() {
     m_vistrel->frmPfad->zeigen();
+}
+
+void TfrmAnzeige::Sprecherinfo1Click(bool on) {
+    Sprecherinfo1->setChecked(on);
+    Sprecherinfo->setVisible(on);
+    infoAnzeigen();
+    IniFile ini(VistrelSettings::fileIn(m_vistrel->homeDir()));
+    QString error;
+    if (!VistrelSettings::writeSprecherInfo(ini, on, &error))
+        labStand->setText(error);
+}
+
+void TfrmAnzeige::Mannschaft1Click() {
+    if (!m_mannschaft)
+        return;
+    m_mannschaftZu = false;
+    const bool wasVisible = m_mannschaft->isVisible();
+    m_mannschaft->show();
+    if (!wasVisible) {
+        // Beside the ranking: the start list, the ranking and the teams share the width.
+        const int width = Splitter1->width();
+        Splitter1->setSizes({width * 3 / 10, width * 45 / 100, width / 4});
+    }
+    m_mannschaft->FormActivate();
+}
+
+void TfrmAnzeige::mannschaftAufnehmen(TfrmMannschaft *team) {
+    m_mannschaft = team;
+    Splitter1->addWidget(team);
+    Splitter1->setStretchFactor(2, 2);
+    team->hide();
+    connect(team, &TfrmMannschaft::geschlossen, this, [this] { m_mannschaftZu = true; });
 }
 
 void TfrmAnzeige::FormClose() {
@@ -497,4 +706,72 @@ void TfrmAnzeige::closeEvent(QCloseEvent *event) {
 
 void TfrmAnzeige::contextMenuEvent(QContextMenuEvent *event) {
     PopupMenu1->popup(event->globalPos());
+}
+
+void TfrmAnzeige::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    skalieren();
+}
+
+bool TfrmAnzeige::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Resize && watched == Panel1)
+        platzieren();
+    if (event->type() == QEvent::Resize) {
+        if (watched == SMDBGrid1->viewport())
+            spaltenAnpassen(SMDBGrid1);
+        else if (watched == SMDBGrid2->viewport())
+            spaltenAnpassen(SMDBGrid2);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmAnzeige::skalieren() {
+    const QWidget *central = centralWidget();
+    const double scale =
+        std::clamp(std::min(central->width() / designWidth, central->height() / designHeight), 0.6, 3.0);
+    m_scale = scale;
+    Panel1->setFixedHeight(scaled(137, scale));
+    labBanner->setFont(arial(scaled(20, scale)));
+    ListModel::scaleGrid(SMDBGrid2, arial(scaled(startListPx, scale)));
+    ListModel::scaleGrid(SMDBGrid1, arial(scaled(rankingPx, scale)));
+    platzieren();
+}
+
+void TfrmAnzeige::platzieren() {
+    const double scale = m_scale;
+    for (QWidget *panel : {PanelDressur, PanelKuer})
+        panel->setGeometry(0, 0, Panel1->width(), Panel1->height());
+    // Every label of the upper panel, the frames that carry them, and the lists' titles; the
+    // labels keep inside the panel as it is now.
+    for (QWidget *widget : centralWidget()->findChildren<QWidget *>()) {
+        if (auto *label = qobject_cast<AutoLabel *>(widget)) {
+            label->setScale(scale);
+            continue;
+        }
+        if (auto *fit = qobject_cast<FitLabel *>(widget)) {
+            fit->setScale(scale);
+            continue;
+        }
+        const QVariant design = widget->property("design");
+        if (design.isValid()) {
+            const QRect r = design.toRect();
+            widget->setGeometry(scaled(r.x(), scale), scaled(r.y(), scale), scaled(r.width(), scale),
+                                scaled(r.height(), scale));
+        }
+        const QVariant px = widget->property("designPx");
+        if (px.isValid()) {
+            QFont font = widget->font();
+            font.setPixelSize(scaled(px.toInt(), scale));
+            widget->setFont(font);
+        }
+    }
+    spaltenAnpassen(SMDBGrid2);
+    spaltenAnpassen(SMDBGrid1);
+}
+
+void TfrmAnzeige::spaltenAnpassen(QTableView *grid) {
+    // Numbers as wide as they need, the names and the result share the rest: a name is cut
+    // only when the window has no room for it.
+    // The result column is as wide as its longest text, within limits; the names share the rest.
+    ListModel::fitColumns(grid, {0, 0, 5, 5, -1});
 }

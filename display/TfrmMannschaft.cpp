@@ -4,8 +4,11 @@
 #include "Vistrel.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -35,14 +38,34 @@ QVector<QVector<QVariant>> rowsOf(const QList<QVariantMap> &maps, const ListMode
 
 } // namespace
 
-TfrmMannschaft::TfrmMannschaft(Vistrel *vistrel)
-    : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint), m_vistrel(vistrel) {
+TfrmMannschaft::TfrmMannschaft(Vistrel *vistrel) : QWidget(nullptr), m_vistrel(vistrel) {
     setObjectName(QStringLiteral("frmMannschaft"));
     setWindowTitle(QStringLiteral("Mannschaftrangierung"));
     resize(504, 283);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // Its title bar within the speaker's display, with its own way to close it.
+    auto *bar = new QWidget(this);
+    bar->setAutoFillBackground(true);
+    QPalette barPalette = bar->palette();
+    barPalette.setColor(QPalette::Window, QColor(0x00, 0x00, 0x80));
+    barPalette.setColor(QPalette::WindowText, Qt::white);
+    bar->setPalette(barPalette);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(6, 2, 2, 2);
+    labTitel = new QLabel(windowTitle(), bar);
+    labTitel->setObjectName(QStringLiteral("labTitel"));
+    labTitel->setFont(arial(18));
+    labTitel->setProperty("designPx", 18);
+    barLayout->addWidget(labTitel, 1);
+    btnSchliessen = new QPushButton(QStringLiteral("Schließen"), bar);
+    btnSchliessen->setObjectName(QStringLiteral("btnSchliessen"));
+    btnSchliessen->setFocusPolicy(Qt::NoFocus);
+    barLayout->addWidget(btnSchliessen);
+    connect(btnSchliessen, &QPushButton::clicked, this, &QWidget::close);
+    layout->addWidget(bar);
     Splitter1 = new QSplitter(Qt::Vertical, this);
     layout->addWidget(Splitter1);
     SMDBGrid1 = new QTableView(Splitter1);
@@ -86,7 +109,7 @@ void TfrmMannschaft::FormClose() {
 }
 
 bool TfrmMannschaft::event(QEvent *event) {
-    if (event->type() == QEvent::WindowActivate)
+    if (event->type() == QEvent::WindowActivate && isVisible())
         FormActivate();
     return QWidget::event(event);
 }
@@ -94,6 +117,7 @@ bool TfrmMannschaft::event(QEvent *event) {
 void TfrmMannschaft::closeEvent(QCloseEvent *event) {
     FormClose();
     event->accept();
+    emit geschlossen();
 }
 
 void TfrmMannschaft::uebernehmen(const speaker::Teams &teams) {

@@ -5,12 +5,16 @@
 #include <QWidget>
 
 class ListModel;
+class QLabel;
+class QPushButton;
 class QSplitter;
 class QTableView;
 class Vistrel;
 
 // "Mannschaftrangierung" of the speaker's display: how the teams stand (RANG_MANNSCHAFT) and the
-// riders of the selected team. Both grids only show: the display never writes the database.
+// riders of the selected team. Both grids only show: the display never writes the database. It
+// stands beside the ranking inside the speaker's display, never over it, and once the speaker
+// closes it, it stays closed until opened again.
 class TfrmMannschaft : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +25,8 @@ public:
     QTableView *SMDBGrid1;
     QTableView *SMDBGrid2;
     QSplitter *Splitter1;
+    QLabel *labTitel;
+    QPushButton *btnSchliessen;
 
     // Re-reads the team ranking (on the reader's thread; the grids follow when it arrives).
     void FormActivate();
@@ -33,6 +39,10 @@ public:
     bool geoeffnet() const { return m_geoeffnet; }
     // The team number of the selected row; 0 when none.
     int gewaehlteMannschaft() const;
+
+signals:
+    // The speaker closed it.
+    void geschlossen();
 
 protected:
     bool event(QEvent *event) override;

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 namespace {
 
@@ -39,24 +40,32 @@ TfrmPfad::TfrmPfad(const QString &homeDir, LiveReceiver *live, QWidget *parent)
     setFixedSize(465, 394);
 
     Label1 = label(this, QStringLiteral("Datenbankpfad eingeben: "), 8, 9);
-    Label2 = label(this, QStringLiteral("Servername:Laufwerk:\\Pfad\\Datenbank"), 8, 32);
+    Label2 = label(this, QStringLiteral("Datenbankdatei, oder Server:Pfad auf dem Server"), 8, 32);
     Label5 = label(this, QStringLiteral("z.B"), 32, 56);
-    Label3 = label(this, QStringLiteral("Turnierserver:C:\\exe\\test.fdb"), 64, 56);
+    Label3 = label(this, QStringLiteral("/home/zeitnahme/turnier.fdb"), 64, 56);
     Label6 = label(this, QStringLiteral("oder"), 24, 72);
-    Label4 = label(this, QStringLiteral("192.168.0.10:C:\\exe\\test.fdb"), 64, 72);
+    Label4 = label(this, QStringLiteral("turnierserver:/srv/firebird/turnier.fdb"), 64, 72);
+    Label9 = label(this, QStringLiteral("oder"), 24, 88);
+    Label8 = label(this, QStringLiteral("192.168.1.10/3051:/srv/firebird/turnier.fdb"), 64, 88);
 
     edtPfad = new QLineEdit(this);
-    edtPfad->setGeometry(16, 104, 225, 21);
+    edtPfad->setGeometry(16, 108, 330, 21);
+    edtPfad->setPlaceholderText(QStringLiteral("Pfad der Datenbank"));
+    Label1->setBuddy(edtPfad);
 
-    QFrame *internet = panel(this, 8, 136, 329, 112);
+    QFrame *internet = panel(this, 8, 136, 449, 112);
     CheckBox1 = new QCheckBox(QStringLiteral("Internet live"), internet);
     CheckBox1->move(24, 8);
     labKeinVerzeichnis =
         label(internet, QStringLiteral("Ohne Verzeichnis wird keine Live-Seite geschrieben."), 24, 28);
+    labVerzeichnis = label(internet, QStringLiteral("Verzeichnis:"), 16, 51);
     edtLive = new QLineEdit(internet);
-    edtLive->setGeometry(120, 48, 121, 21);
+    edtLive->setGeometry(120, 48, 320, 21);
+    labVerzeichnis->setBuddy(edtLive);
+    labDateiname = label(internet, QStringLiteral("Dateiname:"), 16, 83);
     edtDateiname = new QLineEdit(internet);
     edtDateiname->setGeometry(120, 80, 121, 21);
+    labDateiname->setBuddy(edtDateiname);
 
     QFrame *team = panel(this, 8, 256, 329, 41);
     chkMannschaftspringen = new QCheckBox(QStringLiteral("Mannschaftspringen"), team);
@@ -76,6 +85,12 @@ TfrmPfad::TfrmPfad(const QString &homeDir, LiveReceiver *live, QWidget *parent)
     for (QPushButton *b : {Button1, Button2, Button3})
         b->setAutoDefault(false);
     CancelBtn->setAutoDefault(false);
+
+    labVerbindung = new QLabel(this);
+    labVerbindung->setObjectName(QStringLiteral("labVerbindung"));
+    labVerbindung->setWordWrap(true);
+    labVerbindung->setGeometry(8, 340, 449, 0);
+    labVerbindung->hide();
 
     labWarnung = new QLabel(this);
     labWarnung->setObjectName(QStringLiteral("labWarnung"));
@@ -110,15 +125,30 @@ void TfrmPfad::FormCreate() {
 }
 
 void TfrmPfad::warnungZeigen(const QStringList &warnings) {
-    labWarnung->setVisible(!warnings.isEmpty());
-    if (warnings.isEmpty()) {
-        setFixedSize(465, 394);
-        return;
+    // Said in words, not by colour alone.
+    labWarnung->setText(warnings.isEmpty() ? QString() : QStringLiteral("Achtung: ") + warnings.join(u'\n'));
+    unteresFeld();
+}
+
+void TfrmPfad::setVerbindung(const QString &text, bool fehler) {
+    labVerbindung->setText(text);
+    QPalette palette = labVerbindung->palette();
+    palette.setColor(QPalette::WindowText, fehler ? QColor(0xA0, 0x00, 0x00) : QColor(Qt::black));
+    labVerbindung->setPalette(palette);
+    unteresFeld();
+}
+
+void TfrmPfad::unteresFeld() {
+    // The messages below the buttons, one under the other; the dialog grows to show all.
+    int bottom = 334;
+    for (QLabel *message : {labVerbindung, labWarnung}) {
+        message->setVisible(!message->text().isEmpty());
+        if (message->text().isEmpty())
+            continue;
+        message->setGeometry(8, bottom + 6, 449, message->heightForWidth(449));
+        bottom = message->geometry().bottom();
     }
-    // Said in words, not by colour alone; the dialog grows to show all of it.
-    labWarnung->setText(QStringLiteral("Achtung: ") + warnings.join(QStringLiteral("\n")));
-    labWarnung->setFixedHeight(labWarnung->heightForWidth(labWarnung->width()));
-    setFixedSize(465, qMax(394, labWarnung->geometry().bottom() + 12));
+    setFixedSize(465, std::max(394, bottom + 12));
 }
 
 VistrelSettings TfrmPfad::settings() const {

@@ -29,8 +29,13 @@ public:
     // The speaker's display's menu "Datenpfad": the dialog is open already, so it comes to the
     // front.
     void zeigen();
+    // What became of the connection to the database: connecting, connected, or why not (fehler:
+    // said as a failure).
+    void setVerbindung(const QString &text, bool fehler);
 
-    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6;
+    // Captions, and examples of the three forms of a path (Label3, Label4, Label8).
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label8, *Label9;
+    QLabel *labVerzeichnis, *labDateiname;
     QLineEdit *edtPfad;
     QCheckBox *CheckBox1;
     QLineEdit *edtLive;
@@ -39,6 +44,8 @@ public:
     QLabel *labKeinVerzeichnis;
     // What the settings file holds that cannot be used, and what is used instead.
     QLabel *labWarnung;
+    // Whether the display's database is connected, or why not.
+    QLabel *labVerbindung;
     QCheckBox *chkMannschaftspringen;
     QPushButton *OKBtn, *CancelBtn;
     QPushButton *Button1, *Button2, *Button3;
@@ -70,6 +77,7 @@ private:
     bool speichern();
     void hinweisAktualisieren();
     void warnungZeigen(const QStringList &warnings);
+    void unteresFeld();
 
     QString m_homeDir;
     LiveReceiver *m_live;

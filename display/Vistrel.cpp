@@ -8,8 +8,8 @@
 Vistrel::Vistrel(const QString &homeDir, QObject *parent) : QObject(parent), m_homeDir(homeDir) {}
 
 Vistrel::~Vistrel() {
-    // The team window and the outside display look at the display; they go first.
-    delete frmMannschaft;
+    // The outside display looks at the display; it goes first. The team ranking is a pane of
+    // the display and goes with it.
     delete Form1;
     delete frmAnzeige;
     delete frmPfad;
@@ -20,6 +20,7 @@ void Vistrel::createWindows() {
     frmAnzeige = new TfrmAnzeige(this);
     Form1 = new TForm1(&live);
     frmMannschaft = new TfrmMannschaft(this);
+    frmAnzeige->mannschaftAufnehmen(frmMannschaft);
     connect(frmPfad, &TfrmPfad::uebernommen, frmAnzeige, &TfrmAnzeige::uebernehmen);
     connect(frmPfad, &TfrmPfad::geschlossen, this, &Vistrel::beendet);
     connect(&live, &LiveReceiver::mannschaftSuchen, frmMannschaft, &TfrmMannschaft::MannschaftSuchen);

@@ -10,6 +10,7 @@ namespace {
 const QString datenbank = QStringLiteral("Datenbank");
 const QString internet = QStringLiteral("Internet");
 const QString netz = QStringLiteral("Netz");
+const QString anzeige = QStringLiteral("Anzeige");
 } // namespace
 
 QString VistrelSettings::fileIn(const QString &homeDir) {
@@ -17,12 +18,8 @@ QString VistrelSettings::fileIn(const QString &homeDir) {
 }
 
 QString VistrelSettings::defaultPfad(const QString &homeDir) {
-#ifdef Q_OS_WIN
-    Q_UNUSED(homeDir);
-    return QStringLiteral("localhost:C:\\exe\\test.fdb");
-#else
-    return QStringLiteral("localhost:") + QDir(homeDir).filePath(QStringLiteral("db/test.fdb"));
-#endif
+    const QString demo = QDir(homeDir).absoluteFilePath(QStringLiteral("db/demo.fdb"));
+    return QFileInfo::exists(demo) ? QDir::toNativeSeparators(demo) : QString();
 }
 
 VistrelSettings VistrelSettings::read(const IniFile &ini, const QString &homeDir) {
@@ -35,6 +32,7 @@ VistrelSettings VistrelSettings::read(const IniFile &ini, const QString &homeDir
     s.verzeichnis = ini.readString(internet, QStringLiteral("Verzeichnis"), s.verzeichnis);
     s.dateiname = ini.readString(internet, QStringLiteral("Dateiname"), s.dateiname);
     s.erstellen = ini.readBool(internet, QStringLiteral("Erstellen"), s.erstellen);
+    s.sprecherInfo = ini.readBool(anzeige, QStringLiteral("Sprecherinfo"), s.sprecherInfo);
 
     // An empty value is the default, as a missing one.
     const QString adresse = ini.readString(netz, QStringLiteral("Adresse")).trimmed();
@@ -66,4 +64,8 @@ bool VistrelSettings::write(IniFile &ini, QString *error) const {
            ini.writeString(internet, QStringLiteral("Verzeichnis"), verzeichnis, error) &&
            ini.writeString(internet, QStringLiteral("Dateiname"), dateiname, error) &&
            ini.writeBool(internet, QStringLiteral("Erstellen"), erstellen, error);
+}
+
+bool VistrelSettings::writeSprecherInfo(IniFile &ini, bool on, QString *error) {
+    return ini.writeBool(anzeige, QStringLiteral("Sprecherinfo"), on, error);
 }

@@ -22,6 +22,9 @@ struct VistrelSettings {
     // "Netz"/"Adresse" and "Netz"/"Port": where the display listens for the broadcast.
     QString adresse = QStringLiteral("0.0.0.0");
     int port = 45500;
+    // "Anzeige"/"Sprecherinfo": the speaker's information strip, switched in the display's
+    // context menu.
+    bool sprecherInfo = true;
     db::Login login;
     // What read() could not take from the file, each naming the bad value and what is used
     // instead, in German; shown on screen, never only in a log.
@@ -29,8 +32,9 @@ struct VistrelSettings {
 
     // The file in the home folder.
     static QString fileIn(const QString &homeDir);
-    // The database path used when the file names none: the server on this machine, with the
-    // file where it lies on the speaker's machine (Windows) or below the home folder.
+    // The database path used when the file names none: the demo database of the home folder
+    // (db/demo.fdb) when it is there, else nothing, so that a first start asks for the path
+    // rather than failing on one that does not exist.
     static QString defaultPfad(const QString &homeDir);
 
     // A value that cannot be used (a port outside 1 to 65535 or not a number, an address that
@@ -38,4 +42,6 @@ struct VistrelSettings {
     static VistrelSettings read(const IniFile &ini, const QString &homeDir);
     // Writes the four keys of the path dialog; every other section and key of the file stays.
     bool write(IniFile &ini, QString *error = nullptr) const;
+    // Keeps the strip's switch.
+    static bool writeSprecherInfo(IniFile &ini, bool on, QString *error = nullptr);
 };

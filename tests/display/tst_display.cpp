@@ -327,7 +327,10 @@ void TestDisplay::settingsDefaults() {
     const IniFile ini(VistrelSettings::fileIn(home.path()));
     QCOMPARE(QFileInfo(ini.path()).fileName(), QStringLiteral("vistrel.INI"));
     const VistrelSettings s = VistrelSettings::read(ini, home.path());
-    QCOMPARE(s.pfad, QStringLiteral("localhost:") + home.path() + QStringLiteral("/db/test.fdb"));
+    // No database named and no demo database here: the speaker is asked for the path.
+    QCOMPARE(s.pfad, QString());
+    QVERIFY(s.sprecherInfo);
+    QVERIFY(s.warnings.isEmpty());
     QCOMPARE(s.verzeichnis, QString());
     QCOMPARE(s.dateiname, QStringLiteral("live"));
     QCOMPARE(s.erstellen, false);
@@ -335,6 +338,13 @@ void TestDisplay::settingsDefaults() {
     QCOMPARE(s.login.user, QStringLiteral("sysdba"));
     QCOMPARE(s.login.password, QStringLiteral("quillsand"));
     QVERIFY(!QFile::exists(ini.path())); // reading creates nothing
+
+    // The demo database of the home folder, when it is there.
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("db")));
+    QFile demo(QDir(home.path()).filePath(QStringLiteral("db/demo.fdb")));
+    QVERIFY(demo.open(QIODevice::WriteOnly));
+    demo.close();
+    QCOMPARE(VistrelSettings::read(ini, home.path()).pfad, demo.fileName());
 }
 
 void TestDisplay::settingsReadAndWrite() {

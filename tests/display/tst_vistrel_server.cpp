@@ -168,9 +168,10 @@ void TestVistrelServer::throughTheServer() {
     const quint16 port = freeUdpPort();
     writeSettings(home.path(), path, port);
     Vistrel vistrel(home.path());
-    // Looked at often here, so that the test sees the reconnect soon; the program's own
+    // Tried again often here, so that the test sees the reconnect soon; the program's own
     // interval is a few seconds.
     vistrel.daten.setCheckInterval(100);
+    vistrel.daten.setRetryInterval(200);
     vistrel.createWindows();
     TfrmAnzeige *anzeige = vistrel.frmAnzeige;
     vistrel.frmPfad->OKBtnClick();
@@ -243,6 +244,9 @@ void TestVistrelServer::hungServer() {
     QVERIFY2(anzeige->labStand->toolTip().contains(QStringLiteral("antwortet")),
              qPrintable(anzeige->labStand->toolTip()));
     QVERIFY(vistrel.daten.notAnsweringSince().isValid());
+    // Across the window, not only in the status bar.
+    QVERIFY(anzeige->labBanner->isVisible());
+    QVERIFY(anzeige->labBanner->text().contains(anzeige->labStand->text()));
     QCOMPARE(anzeige->Label4->text(), title(4));
     QUdpSocket sender;
     sender.writeDatagram("7:45.6", QHostAddress::LocalHost, port);
@@ -250,6 +254,7 @@ void TestVistrelServer::hungServer() {
 
     QVERIFY(show.server.resume());
     QTRY_VERIFY_WITH_TIMEOUT(!stale(anzeige), 20000);
+    QVERIFY(!anzeige->labBanner->isVisible());
     QVERIFY(anzeige->labStand->text().startsWith(QStringLiteral("Listen vom Stand ")));
     QVERIFY(!vistrel.daten.notAnsweringSince().isValid());
     // And it follows the console again.
