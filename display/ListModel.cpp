@@ -93,31 +93,42 @@ private:
 } // namespace
 
 void ListModel::setRows(QVector<QVector<QVariant>> rows) {
-    // Most reads change a row or two, or nothing (the event comes for every change of PRF):
-    // only what changed is redrawn, and the grid keeps its scroll position.
-    if (rows.size() != m_rows.size()) {
-        beginResetModel();
-        m_rows = std::move(rows);
-        m_texts = textsOf(m_rows);
-        findLongest();
-        endResetModel();
+    setTexts(textsOf(rows));
+}
+
+void ListModel::setTexts(QVector<QStringList> texts) {
+    // Most reads change a row or two, or nothing (the event comes for every change of PRF): the
+    // rows before and after the change stay as they are, and only the rows between are changed,
+    // taken out or put in. The grid keeps its scroll position, and redraws what changed.
+    const qsizetype oldCount = m_texts.size(), newCount = texts.size();
+    qsizetype prefix = 0;
+    while (prefix < oldCount && prefix < newCount && m_texts[prefix] == texts[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < oldCount - prefix && suffix < newCount - prefix &&
+           m_texts[oldCount - 1 - suffix] == texts[newCount - 1 - suffix])
+        ++suffix;
+    const qsizetype oldMiddle = oldCount - prefix - suffix, newMiddle = newCount - prefix - suffix;
+    if (oldMiddle == 0 && newMiddle == 0)
         return;
+    const qsizetype same = std::min(oldMiddle, newMiddle);
+    if (oldMiddle > newMiddle) {
+        beginRemoveRows({}, int(prefix + same), int(prefix + oldMiddle - 1));
+        m_texts.remove(prefix + same, oldMiddle - same);
+        endRemoveRows();
+    } else if (newMiddle > oldMiddle) {
+        beginInsertRows({}, int(prefix + same), int(prefix + newMiddle - 1));
+        m_texts.insert(prefix + same, newMiddle - same, QStringList());
+        for (qsizetype i = prefix + same; i < prefix + newMiddle; ++i)
+            m_texts[i] = texts[i];
+        endInsertRows();
     }
-    qsizetype first = -1, last = -1;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows[i] != m_rows[i]) {
-            if (first < 0)
-                first = i;
-            last = i;
-        }
-    }
-    m_rows = std::move(rows);
-    if (first >= 0)
-        m_texts = textsOf(m_rows);
-    if (first >= 0) {
-        findLongest();
-        emit dataChanged(index(int(first), 0), index(int(last), columnCount() - 1), {Qt::DisplayRole});
-    }
+    for (qsizetype i = prefix; i < prefix + same; ++i)
+        m_texts[i] = texts[i];
+    findLongest();
+    if (same > 0)
+        emit dataChanged(index(int(prefix), 0), index(int(prefix + same - 1), columnCount() - 1),
+                         {Qt::DisplayRole});
 }
 
 void ListModel::findLongest() {
@@ -134,13 +145,13 @@ QString ListModel::longestText(int column) const {
 
 QVariant ListModel::value(int row, const QString &field) const {
     const int c = column(field);
-    if (row < 0 || row >= m_rows.size() || c < 0)
+    if (row < 0 || row >= m_texts.size() || c < 0)
         return {};
-    return m_rows[row].value(c);
+    return m_texts[row].value(c);
 }
 
 int ListModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_texts.size());
 }
 
 int ListModel::columnCount(const QModelIndex &parent) const {

@@ -10,7 +10,8 @@
 class QTableView;
 
 // A read-only table for the display's grids: fixed columns (field, title, width) over rows of
-// values. The windows replace all rows at once after each read of the database.
+// texts. The windows hand over all rows after each read of the database; the model changes only
+// the rows that differ.
 class ListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -24,6 +25,10 @@ public:
     const QList<Column> &columns() const { return m_columns; }
     int column(const QString &field) const;
     void setRows(QVector<QVector<QVariant>> rows);
+    // The rows as the grid shows them, a text per column (made where there is time for it, off
+    // the user-interface thread); only the rows that differ from the last are changed.
+    void setTexts(QVector<QStringList> texts);
+    // The text of a cell.
     QVariant value(int row, const QString &field) const;
     // The text of the column with the most characters, over all rows.
     QString longestText(int column) const;
@@ -49,7 +54,6 @@ private:
     void findLongest();
 
     QList<Column> m_columns;
-    QVector<QVector<QVariant>> m_rows;
     // The cells' texts, made once per read rather than at every paint.
     QVector<QStringList> m_texts;
     QStringList m_longest;

@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -156,6 +157,9 @@ TfrmAnzeige::TfrmAnzeige(Vistrel *vistrel) : QMainWindow(nullptr), m_vistrel(vis
     m_zeitUhr.setInterval(250);
     connect(&m_zeitUhr, &QTimer::timeout, this, &TfrmAnzeige::zeitGrundAnzeigen);
     m_zeitUhr.start();
+    m_infoUhr.setSingleShot(true);
+    m_infoUhr.setInterval(200);
+    connect(&m_infoUhr, &QTimer::timeout, this, &TfrmAnzeige::infoAnzeigen);
 
     // The live values: every datagram redraws at once, whatever the lists are doing.
     LiveReceiver *live = &m_vistrel->live;
@@ -465,7 +469,9 @@ void TfrmAnzeige::anzeigen() {
     PanelDressur->setVisible(state.dressurVisible());
     PanelKuer->setVisible(state.kuerVisible());
     zeitGrundAnzeigen();
-    infoAnzeigen();
+    // The strip follows the rider on course a few times a second, not at every datagram.
+    if (!m_infoUhr.isActive())
+        m_infoUhr.start();
 }
 
 void TfrmAnzeige::zeitGrundAnzeigen() {
@@ -565,6 +571,10 @@ void TfrmAnzeige::nichtVerbunden(int request, const QString &error) {
 }
 
 void TfrmAnzeige::listenUebernehmen(const speaker::Lists &lists) {
+    // The lists of the last read are freed on the reader's thread: thousands of names freed
+    // here would hold the datagrams behind them.
+    auto old = std::make_shared<speaker::Lists>(std::move(m_listen));
+    m_vistrel->daten.runOnReader([old = std::move(old)]() mutable { old.reset(); });
     m_listen = lists;
     m_verlorenSeit = QDateTime();
     m_pace.observe(lists.pruefung, lists.abt, lists.ranking, lists.readAt);
@@ -575,34 +585,26 @@ void TfrmAnzeige::listenUebernehmen(const speaker::Lists &lists) {
         m_nochZuStarten << row.ergebnisse;
         m_nochKopfnr << row.kopfnr;
     }
-    QVector<QVector<QVariant>> start;
-    start.reserve(lists.startList.size());
-    for (const speaker::StartRow &row : lists.startList)
-        start.append(
-            {row.startnum, row.kopfnr ? QVariant(*row.kopfnr) : QVariant(), row.pfnam, row.name, row.summe});
-    IBQuery2->setRows(std::move(start));
+    // The texts come made from the reader's thread; lists made elsewhere get them here.
+    if (m_listen.startTexts.size() != m_listen.startList.size() ||
+        m_listen.rankingTexts.size() != m_listen.ranking.size())
+        speaker::fillGridTexts(&m_listen);
+    IBQuery2->setTexts(m_listen.startTexts);
     spaltenAnpassen(SMDBGrid2);
     Label4->setText(speaker::startListTitle(int(lists.startList.size())));
-    m_rangliste.clear();
-    m_rangliste.reserve(lists.ranking.size());
-    for (const livepage::RankingRow &row : lists.ranking)
-        m_rangliste.append({row.rang ? QVariant(*row.rang) : QVariant(),
-                            row.kopfnr ? QVariant(*row.kopfnr) : QVariant(), row.pfnam, row.name, row.summe});
     standAnzeigen();
     titelAnzeigen();
     infoAnzeigen();
-    // The start list is drawn now and the ranking in the next turn of the event loop: a
-    // datagram that arrives meanwhile waits for one grid at most, never for both.
-    if (SMDBGrid2->isVisible())
-        SMDBGrid2->viewport()->repaint();
+    // The start list is drawn in the next turn of the event loop and the ranking in the turn
+    // after: a datagram that arrives meanwhile waits for one grid at most, never for both, and
+    // each grid draws only its rows on the screen.
     if (!m_ranglisteFolgt) {
         m_ranglisteFolgt = true;
         QMetaObject::invokeMethod(
             this,
             [this] {
                 m_ranglisteFolgt = false;
-                IBQuery1->setRows(std::move(m_rangliste));
-                m_rangliste.clear();
+                IBQuery1->setTexts(m_listen.rankingTexts);
                 spaltenAnpassen(SMDBGrid1);
                 emit listenAngezeigt();
             },

@@ -138,8 +138,7 @@ private:
     int m_startRequest = 0;
     int m_okRequest = 0;
     QDateTime m_verlorenSeit;
-    // The ranking of the last read, on its way to its grid.
-    QVector<QVector<QVariant>> m_rangliste;
+    // The ranking of the last read is on its way to its grid.
     bool m_ranglisteFolgt = false;
     QString m_verlorenWeil;
     double m_scale = 1;
@@ -147,6 +146,7 @@ private:
     QString m_zeitText;
     qint64 m_zeitSeit = 0;
     QTimer m_zeitUhr;
+    QTimer m_infoUhr;
     TfrmMannschaft *m_mannschaft = nullptr;
     // The speaker closed the team ranking: it stays closed until opened again.
     bool m_mannschaftZu = false;

@@ -1,11 +1,16 @@
-// The speaker's display with 500 starters on the embedded engine:
+// The speaker's display on the embedded engine, with 500 and with 5,000 starters:
 //  1. from the commit of a result in another connection to the lists showing it (the event, the
 //     read on the reader's thread, the live page, the grids), against the bare read of the same
-//     rows in the same run;
+//     rows in the same run and against isql's own run of the same two statements (what the
+//     engine alone takes);
 //  2. from a datagram sent on 127.0.0.1 to the label showing it, while the lists are read back
 //     to back (each read with a starter moved between the lists), against the same with the
-//     lists idle; and the processor time the user-interface thread spends per datagram and per
-//     read, which does not depend on what else the machine runs.
+//     lists idle; and what the user-interface thread itself spends: processor time per datagram
+//     and per read, and its longest single event, which does not depend on what else the
+//     machine runs. What the datagrams wait beyond that is the wait for a processor.
+//
+// Usage: bench_vistrel [starters ...]   (default: 500 5000); BENCH_EVENTS=1 lists the events of the
+// user-interface thread that took longer than 2 ms.
 #include "common/Database.h"
 #include "common/Dialogs.h"
 #include "common/IniFile.h"
@@ -18,6 +23,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -32,9 +40,6 @@
 #include <vector>
 
 namespace {
-constexpr int starters = 500;
-constexpr int finished = 250;
-constexpr int commits = 200;
 constexpr int datagrams = 1000;
 
 // Time this thread has spent on a processor: what the windows cost, whatever else the machine
@@ -70,6 +75,42 @@ void print(const char *what, const Figures &f) {
     std::printf("%-58s median %8.3f ms  p99 %8.3f ms  max %8.3f ms\n", what, f.median, f.p99, f.max);
 }
 
+// The application, timing every event the user-interface thread handles while asked to: a
+// long one holds every datagram behind it.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override {
+        if (!timing || QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        if (depth++ > 0) {
+            const bool result = QApplication::notify(receiver, event);
+            --depth;
+            return result;
+        }
+        const double cpuBegin = threadCpuMs();
+        const qint64 begin = nowNs();
+        const int type = event->type();
+        const QByteArray name = receiver->metaObject()->className();
+        const bool result = QApplication::notify(receiver, event);
+        --depth;
+        const double ms = double(nowNs() - begin) / 1e6;
+        const double cpu = threadCpuMs() - cpuBegin;
+        events.push_back(ms);
+        eventsCpu.push_back(cpu);
+        // BENCH_EVENTS=1 names the long ones: event type, receiver, wall and processor time.
+        if (listLong && ms > 2)
+            std::fprintf(stderr, "event %d %s %.2f ms, processor %.2f ms\n", type, name.constData(), ms, cpu);
+        return result;
+    }
+    bool timing = false;
+    const bool listLong = qEnvironmentVariableIsSet("BENCH_EVENTS");
+    std::vector<double> events, eventsCpu;
+
+private:
+    int depth = 0;
+};
+
 // Runs the event loop, sleeping until events come, until done() holds or the time is up.
 bool waitFor(const std::function<bool()> &done, int timeoutMs = 30000) {
     bool late = false;
@@ -82,17 +123,51 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs = 30000) {
     return done();
 }
 
-int failed(const QString &text) {
+bool failed(const QString &text) {
     std::fprintf(stderr, "%s\n", qPrintable(text));
-    return 1;
+    return false;
 }
 
-} // namespace
+// isql's own run of the list's two statements on the same file: "set stats" gives the elapsed
+// time of each statement inside the engine, without Qt or the driver. Empty when isql is not
+// there.
+std::vector<double> isqlMs(const QString &path, const db::Login &login, int starters) {
+    const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+    if (isql.isEmpty())
+        return {};
+    // Counted inside the engine, so that no row crosses to a client: the engine's own work.
+    QString script = QStringLiteral("set stats on;\n");
+    const QString list = prf::listStatementLines(1, 0, speaker::readOrder).join(QString());
+    const QString ranks = prf::rankStatement(1, 0);
+    for (int i = 0; i < 8; ++i)
+        script += QStringLiteral("select count(*) from (") + ranks +
+                  QStringLiteral(");\nselect count(*) from (") + list + QStringLiteral(");\ncommit;\n");
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(isql, {QStringLiteral("-q"), QStringLiteral("-user"), login.user,
+                         QStringLiteral("-password"), login.password, path});
+    if (!process.waitForStarted(30000))
+        return {};
+    process.write(script.toUtf8());
+    process.closeWriteChannel();
+    process.waitForFinished(60000 + starters * 100);
+    const QString out = QString::fromLocal8Bit(process.readAll());
+    // "Elapsed time = 0.012 sec" per statement: each ranks and list pair is one read.
+    std::vector<double> seconds;
+    const QRegularExpression elapsed(QStringLiteral("Elapsed time\\s*=\\s*([0-9.]+)"));
+    for (auto it = elapsed.globalMatch(out); it.hasNext();)
+        seconds.push_back(it.next().captured(1).toDouble() * 1000);
+    std::vector<double> reads;
+    for (size_t i = 0; i + 1 < seconds.size(); i += 3) // ranks, list, commit
+        reads.push_back(seconds[i] + seconds[i + 1]);
+    // The first pair warms the cache, as the display's first read does.
+    if (reads.size() > 1)
+        reads.erase(reads.begin());
+    return reads;
+}
 
-int main(int argc, char *argv[]) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    dialogs::setScripted(true);
+bool run(TimedApplication &app, int starters, int commits) {
+    const int finished = starters / 2;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("show.fdb"));
     const db::Login login;
@@ -103,7 +178,7 @@ int main(int argc, char *argv[]) {
     if (!con.isOpen())
         return failed(error);
 
-    // 500 starters of competition 1, the first half finished.
+    // The starters of competition 1, the first half finished.
     {
         db::Transaction tx(con);
         for (int i = 1; i <= starters; ++i) {
@@ -115,7 +190,7 @@ int main(int argc, char *argv[]) {
                 .add(QStringLiteral("values (1, 0, :s, :k, :p, :n, 'GER', :f, :z, :e, :b)"));
             const bool done = i <= finished;
             insert.set(QStringLiteral("s"), i)
-                .set(QStringLiteral("k"), 100 + i)
+                .set(QStringLiteral("k"), 100 + i % 30000)
                 .set(QStringLiteral("p"), QStringLiteral("Cöeur de Lion %1").arg(i))
                 .set(QStringLiteral("n"), QStringLiteral("Jürgen Weiß %1").arg(i))
                 .set(QStringLiteral("b"), done ? 0 : 1);
@@ -162,14 +237,17 @@ int main(int argc, char *argv[]) {
     TfrmAnzeige *anzeige = vistrel.frmAnzeige;
     vistrel.frmPfad->OKBtnClick();
     const auto title = [](int n) { return QStringLiteral("Starterliste/Starting Order (%1 to go)").arg(n); };
-    if (!waitFor([&] { return anzeige->Label4->text() == title(int(toGo.size())); }))
+    if (!waitFor([&] { return anzeige->Label4->text() == title(int(toGo.size())); }, 120000))
         return failed(QStringLiteral("die Listen kommen nicht"));
+    // The window as at a show: a 1366 by 768 screen.
+    anzeige->showNormal();
+    anzeige->resize(1366, 742);
 
     // ---- 1. commit to lists ------------------------------------------------------------
     // Connected after the window, so it runs once the grids hold the new rows.
     QString expected;
     qint64 shownAt = 0;
-    QObject::connect(anzeige, &TfrmAnzeige::listenAngezeigt, &app, [&] {
+    const QMetaObject::Connection shown = QObject::connect(anzeige, &TfrmAnzeige::listenAngezeigt, &app, [&] {
         if (!shownAt && anzeige->Label4->text() == expected)
             shownAt = nowNs();
     });
@@ -190,24 +268,25 @@ int main(int argc, char *argv[]) {
         if (!writer.writeResult(toGo[i], columns, values, &error))
             return failed(error);
         const qint64 committed = nowNs();
-        if (!waitFor([&] { return shownAt != 0; }))
+        if (!waitFor([&] { return shownAt != 0; }, 60000))
             return failed(QStringLiteral("das Ergebnis erscheint nicht"));
         commitToLists.push_back(double(shownAt - committed) / 1e6);
     }
+    QObject::disconnect(shown);
     // The bare read of the same rows: the competition, the starters and their ranks.
     std::vector<double> bareRead;
     for (int i = 0; i < commits; ++i) {
         const qint64 begin = nowNs();
         con.transaction();
-        db::Statement competition(con);
-        competition.add(QStringLiteral("select PRUEFUNG, ABT from EINSTELLUNG"));
-        QList<QVariantMap> rows;
+        int pruefung = 0, abt = 0;
         prf::ListRows list;
-        if (!competition.select(&rows, &error) || !writer.readList(1, 0, speaker::readOrder, &list, &error))
+        if (!writer.displayedCompetition(&pruefung, &abt, &error) ||
+            !writer.readList(1, 0, speaker::readOrder, &list, &error))
             return failed(error);
         con.commit();
         bareRead.push_back(double(nowNs() - begin) / 1e6);
     }
+    const std::vector<double> engine = isqlMs(path, login, starters);
 
     // ---- 2. datagram to label, with the lists idle (baseline) and read back to back ------
     // Back to back, and every read with a change to show: a second connection on a thread of
@@ -241,15 +320,16 @@ int main(int argc, char *argv[]) {
     };
     int reads = 0;
     bool backToBack = false;
-    QObject::connect(&vistrel.daten, &ListService::listsRead, &app, [&] {
-        ++reads;
-        if (backToBack)
-            move();
-    });
+    const QMetaObject::Connection counted =
+        QObject::connect(&vistrel.daten, &ListService::listsRead, &app, [&] {
+            ++reads;
+            if (backToBack)
+                move();
+        });
     std::vector<std::atomic<qint64>> sentAt(datagrams);
     std::vector<qint64> seenAt(datagrams, 0);
     int round = 0; // the texts of each round differ from the last, so that every one redraws
-    QObject::connect(&vistrel.live, &LiveReceiver::changed, &app, [&] {
+    const QMetaObject::Connection seen = QObject::connect(&vistrel.live, &LiveReceiver::changed, &app, [&] {
         bool ok = false;
         const int seq = anzeige->labZeit->text().toInt(&ok) - round * datagrams;
         if (ok && seq >= 0 && seq < datagrams && !seenAt[size_t(seq)])
@@ -296,21 +376,32 @@ int main(int argc, char *argv[]) {
     const int readsBefore = reads;
     waitFor([&] { return reads > readsBefore; });
     const double busyCpu = threadCpuMs();
+    app.events.clear();
+    app.eventsCpu.clear();
+    app.timing = true;
     const Run busy = datagramRun();
+    app.timing = false;
     const double busyCpuUsed = threadCpuMs() - busyCpu;
     backToBack = false;
-    waitFor([] { return false; }, 300);
+    waitFor([] { return false; }, 500);
+    QObject::disconnect(counted);
+    QObject::disconnect(seen);
     QMetaObject::invokeMethod(
         &writerContext, [&] { db::close(mover); }, Qt::BlockingQueuedConnection);
     writerThread.quit();
     writerThread.wait();
 
-    std::printf("vistrel, %d starters (%d finished, %d to go), embedded engine, live page on\n", starters,
+    std::printf("\nvistrel, %d starters (%d finished, %d to go), embedded engine, live page on\n", starters,
                 finished, int(toGo.size()));
-    print("bare read of the lists' rows (baseline)", figures(bareRead));
+    const Figures bare = figures(bareRead);
+    print("bare read of the lists' rows through Qt (baseline)", bare);
+    if (!engine.empty())
+        print("the same statements in isql: the engine alone", figures(engine));
+    else
+        std::printf("%-58s isql-fb not found\n", "the same statements in isql: the engine alone");
     const Figures c = figures(commitToLists);
     print("commit in another connection -> lists shown", c);
-    std::printf("%-58s %8.2f (median to baseline median)\n", "ratio", c.median / figures(bareRead).median);
+    std::printf("%-58s %8.2f (median to baseline median)\n", "ratio", c.median / bare.median);
     print("datagram on 127.0.0.1 -> label, lists idle (baseline)", figures(idle.ms));
     const Figures d = figures(busy.ms);
     print("datagram on 127.0.0.1 -> label, lists read back to back", d);
@@ -321,8 +412,40 @@ int main(int argc, char *argv[]) {
     const double perDatagram = idleCpuUsed / datagrams;
     std::printf("%-58s %8.3f ms per datagram, %8.3f ms per read of the lists\n", "user-interface thread busy",
                 perDatagram, busy.reads ? (busyCpuUsed - perDatagram * datagrams) / busy.reads : 0.0);
-    std::printf("targets: commit -> lists p99 < 100 ms: %s; datagram -> label p99 < 5 ms: %s\n",
-                c.p99 < 100 ? "ja" : "NEIN", d.p99 < 5 ? "ja" : "NEIN");
+    print("one event of the user-interface thread, lists read", figures(app.events));
+    const Figures own = figures(app.eventsCpu);
+    print("  the same in processor time: the thread's own part", own);
+    // What a datagram waits beyond the longest event is the wait for a processor, which other
+    // programs on the machine decide.
+    std::printf("targets (%d starters): datagram -> label p99 < 5 ms: %s (the thread's own part, one event "
+                "p99 %.2f ms: %s)",
+                starters, d.p99 < 5 ? "met" : "NOT MET", own.p99, own.p99 < 5 ? "met" : "NOT MET");
+    if (starters <= 500)
+        std::printf("; commit -> lists p99 < 100 ms: %s\n", c.p99 < 100 ? "met" : "NOT MET");
+    else
+        std::printf("; commit -> lists: no target here, %.1f ms median beyond the bare read\n",
+                    c.median - bare.median);
     db::close(con);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TimedApplication app(argc, argv);
+    dialogs::setScripted(true);
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        if (const int n = QString::fromLocal8Bit(argv[i]).toInt(); n > 1)
+            sizes << n;
+    if (sizes.isEmpty())
+        sizes = {500, 5000};
+    for (const int starters : sizes) {
+        // Fewer commits for a large field: each read of it takes the engine a while.
+        const int commits = starters <= 1000 ? 200 : 30;
+        if (!run(app, starters, commits))
+            return 1;
+    }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "DisplayLists.h"
 
+#include "common/NumberText.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -115,6 +117,21 @@ Lists splitLists(const prf::ListRows &rows, int pruefung, int abt) {
                          return a.startnum2.value_or(INT_MIN) < b.startnum2.value_or(INT_MIN);
                      });
     return lists;
+}
+
+void fillGridTexts(Lists *lists) {
+    const auto number = [](const std::optional<int> &value) {
+        return value ? QString::number(*value) : QString();
+    };
+    lists->startTexts.clear();
+    lists->startTexts.reserve(lists->startList.size());
+    for (const StartRow &row : std::as_const(lists->startList))
+        lists->startTexts.append(
+            {numtext::fieldText(row.startnum), number(row.kopfnr), row.pfnam, row.name, row.summe});
+    lists->rankingTexts.clear();
+    lists->rankingTexts.reserve(lists->ranking.size());
+    for (const livepage::RankingRow &row : std::as_const(lists->ranking))
+        lists->rankingTexts.append({number(row.rang), number(row.kopfnr), row.pfnam, row.name, row.summe});
 }
 
 } // namespace speaker

@@ -47,6 +47,10 @@ struct Lists {
     std::optional<Teams> teams;
     // When the lists were read: the status bar says how old they are once the database is gone.
     QDateTime readAt;
+    // The grids' texts, made on the reader's thread: the start list's "lfd. Nr", "K-Nr.", horse,
+    // rider and result, the ranking's rank, "K-Nr.", horse, rider and result.
+    QVector<QStringList> startTexts;
+    QVector<QStringList> rankingTexts;
 };
 
 // The order in which the competition's starters are read; the lists are cut and ordered from
@@ -58,5 +62,8 @@ inline const QString readOrder = QStringLiteral(" order by ERGVISUMME");
 // does everywhere else: the tournament software's import writes 0 where the console writes
 // NULL, and such a starter still to go must not drop out of the start list.
 Lists splitLists(const prf::ListRows &rows, int pruefung, int abt);
+
+// Fills the grids' texts of the lists from their rows.
+void fillGridTexts(Lists *lists);
 
 } // namespace speaker

@@ -7,6 +7,11 @@
 #include <QSqlError>
 #include <QUuid>
 #include <chrono>
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace {
 const QString updateEvent = QStringLiteral("update");
@@ -32,6 +37,15 @@ private:
 };
 
 std::atomic<bool> leftWaiting{false};
+
+// A lower priority for the calling thread (Linux keeps a nice value per thread; raising it
+// needs no privilege).
+void giveWay() {
+#ifdef Q_OS_LINUX
+    if (setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10) != 0)
+        qCDebug(lcVistrelDb) << "Vorrang des Lesers bleibt";
+#endif
+}
 } // namespace
 
 qint64 ListReader::steadyMs() {
@@ -236,6 +250,7 @@ bool ListReader::readLists(speaker::Lists *lists, QString *error) {
     m_shownPruefung = pruefung;
     m_shownAbt = abt;
     *lists = speaker::splitLists(rows, pruefung, abt);
+    speaker::fillGridTexts(lists);
     if (m_options.mannschaften)
         lists->teams = teams;
     lists->readAt = QDateTime::currentDateTime();
@@ -326,6 +341,10 @@ ListService::ListService(QObject *parent)
     connect(m_reader, &ListReader::pageWritten, this, &ListService::pageWritten);
     connect(m_reader, &ListReader::pageFailed, this, &ListService::pageFailed);
     m_thread->start();
+    // The reader gives way to the user-interface thread: a datagram that arrives while the lists
+    // are read gets the processor at once, also on a machine with one or two cores.
+    QMetaObject::invokeMethod(
+        m_reader, [] { giveWay(); }, Qt::QueuedConnection);
     // The reader cannot say that it waits: it is the one waiting. This thread looks at it.
     m_watch.setInterval(250);
     connect(&m_watch, &QTimer::timeout, this, &ListService::watch);
@@ -361,20 +380,23 @@ bool ListService::readerLeftWaiting() {
 
 void ListService::watch() {
     const qint64 since = m_busy->load();
+    // The wait that was reported has ended once the mark is another one (or none): the
+    // database answered, though the reader may be busy again by the time this thread looks.
+    if (m_notAnsweringSince.isValid() && since != m_hungSince) {
+        // What the lists missed meanwhile is read now. A failed answer has reported the loss
+        // itself, and the reader connects again as after any loss.
+        m_notAnsweringSince = QDateTime();
+        m_hungSince = 0;
+        qCInfo(lcVistrelDb) << "Die Datenbank antwortet wieder";
+        refresh();
+    }
     if (since != 0 && !m_notAnsweringSince.isValid() &&
         ListReader::steadyMs() - since >= notAnsweringAfterMs) {
+        m_hungSince = since;
         m_notAnsweringSince = QDateTime::currentDateTime().addMSecs(since - ListReader::steadyMs());
         qCWarning(lcVistrelDb) << "Die Datenbank antwortet nicht seit" << m_notAnsweringSince;
         emit lost(QStringLiteral("Die Datenbank %1 antwortet seit %2 nicht.")
                       .arg(m_databaseName, m_notAnsweringSince.toString(QStringLiteral("HH:mm:ss"))));
-        return;
-    }
-    if (since == 0 && m_notAnsweringSince.isValid()) {
-        // It answered at last: what the lists missed meanwhile is read now. A failed answer
-        // has reported the loss itself, and the reader connects again as after any loss.
-        m_notAnsweringSince = QDateTime();
-        qCInfo(lcVistrelDb) << "Die Datenbank antwortet wieder";
-        refresh();
     }
 }
 

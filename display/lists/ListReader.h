@@ -170,6 +170,7 @@ private:
     ListReader::BusyMark m_busy;
     QTimer m_watch;
     QDateTime m_notAnsweringSince;
+    qint64 m_hungSince = 0; // the mark of the wait that was reported
     QString m_databaseName;
     int m_lastRequest = 0;
 };

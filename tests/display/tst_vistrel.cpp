@@ -14,6 +14,7 @@
 #include "display/lists/ListReader.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -153,6 +154,8 @@ private slots:
     void layouts();
     void outsideDisplay_data();
     void outsideDisplay();
+    void gridFollowsByDifference_data();
+    void gridFollowsByDifference();
     void outsideDisplayDrag_data();
     void outsideDisplayDrag();
 };
@@ -841,6 +844,66 @@ void TestVistrel::outsideDisplay() {
     form.activateWindow();
     QTest::keyClick(&form, Qt::Key_Escape);
     QVERIFY(!form.isVisible());
+}
+
+void TestVistrel::gridFollowsByDifference_data() {
+    // Rows written as their first cell; every row has a second cell of its own.
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<int>("inserted");
+    QTest::addColumn<int>("changed");
+    QTest::newRow("nothing") << QStringList{"a", "b", "c"} << QStringList{"a", "b", "c"} << 0 << 0 << 0;
+    QTest::newRow("one leaves the middle")
+        << QStringList{"a", "b", "c", "d"} << QStringList{"a", "c", "d"} << 1 << 0 << 0;
+    QTest::newRow("one comes into the middle")
+        << QStringList{"a", "c", "d"} << QStringList{"a", "b", "c", "d"} << 0 << 1 << 0;
+    QTest::newRow("first and last") << QStringList{"a", "b", "c"} << QStringList{"b", "c", "d"} << 0 << 0
+                                    << 3;
+    QTest::newRow("one changes") << QStringList{"a", "b", "c"} << QStringList{"a", "x", "c"} << 0 << 0 << 1;
+    QTest::newRow("three become two")
+        << QStringList{"a", "b", "c", "d", "e"} << QStringList{"a", "x", "y", "e"} << 1 << 0 << 2;
+    QTest::newRow("from none") << QStringList{} << QStringList{"a", "b"} << 0 << 2 << 0;
+    QTest::newRow("to none") << QStringList{"a", "b"} << QStringList{} << 2 << 0 << 0;
+    QTest::newRow("the same row twice") << QStringList{"a", "a", "b"} << QStringList{"a", "b"} << 1 << 0 << 0;
+}
+
+// The grids change only the rows that differ from the last read: the grid keeps its place and
+// redraws little, and what it shows is the new list, row for row.
+void TestVistrel::gridFollowsByDifference() {
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(int, removed);
+    QFETCH(int, inserted);
+    QFETCH(int, changed);
+    const auto texts = [](const QStringList &rows) {
+        QVector<QStringList> out;
+        for (const QString &row : rows)
+            out.append({row, row + QStringLiteral("-Reiter")});
+        return out;
+    };
+    ListModel model({{QStringLiteral("A"), {}, 10}, {QStringLiteral("B"), {}, 10}});
+    model.setTexts(texts(before));
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    int removedRows = 0, insertedRows = 0, changedRows = 0;
+    connect(&model, &QAbstractItemModel::rowsRemoved, this,
+            [&](const QModelIndex &, int first, int last) { removedRows += last - first + 1; });
+    connect(&model, &QAbstractItemModel::rowsInserted, this,
+            [&](const QModelIndex &, int first, int last) { insertedRows += last - first + 1; });
+    connect(
+        &model, &QAbstractItemModel::dataChanged, this,
+        [&](const QModelIndex &from, const QModelIndex &to) { changedRows += to.row() - from.row() + 1; });
+    model.setTexts(texts(after));
+    QCOMPARE(reset.size(), 0);
+    QCOMPARE(removedRows, removed);
+    QCOMPARE(insertedRows, inserted);
+    QCOMPARE(changedRows, changed);
+    QCOMPARE(column(&model, "A"), after);
+    QStringList riders;
+    for (const QString &row : after)
+        riders << row + QStringLiteral("-Reiter");
+    QCOMPARE(column(&model, "B"), riders);
 }
 
 void TestVistrel::outsideDisplayDrag_data() {

@@ -279,19 +279,27 @@ void TestVistrelServer::closingWhileTheServerHangs() {
     program.start(QCoreApplication::applicationFilePath(),
                   {QStringLiteral("--vistrel"), QStringLiteral("--home"), home.path()});
     QVERIFY(program.waitForStarted(30000));
-    const auto said = [&program](const QByteArray &word) {
+    // Everything the program said, for the message of a failure.
+    QByteArray log;
+    const auto said = [&](const QByteArray &word) {
         while (program.canReadLine() || program.waitForReadyRead(30000)) {
             if (!program.canReadLine())
                 continue;
-            if (program.readLine().trimmed() == word)
+            const QByteArray line = program.readLine().trimmed();
+            log += line + ' ';
+            if (line == word)
                 return true;
         }
+        log += program.readAllStandardError();
         return false;
     };
-    QVERIFY2(said("angezeigt"), program.readAllStandardError().constData());
+    QVERIFY2(said("angezeigt"), log.constData());
+    // A report of a slow start is not the one looked for.
+    while (program.canReadLine())
+        log += program.readLine().trimmed() + ' ';
 
     QVERIFY(show.server.pause());
-    QVERIFY2(said("veraltet"), program.readAllStandardError().constData());
+    QVERIFY2(said("veraltet"), log.constData());
     program.write("schliessen\n");
     // The program waits a second for its reader to close the connection, then ends without it.
     QVERIFY2(program.waitForFinished(ListService::closeWaitMs + 4000), "vistrel endet nicht");
