@@ -202,6 +202,7 @@ void ListModel::setUpGrid(QTableView *grid, ListModel *model, const QFont &font,
     titles->setFixedHeight(24);
     titles->setHighlightSections(false);
     titles->setSectionResizeMode(QHeaderView::Interactive);
+    titles->setMinimumSectionSize(8);
     for (int i = 0; i < model->columnCount(); ++i)
         grid->setColumnWidth(i, model->columns().at(i).width);
 }

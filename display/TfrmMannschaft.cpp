@@ -98,6 +98,19 @@ TfrmMannschaft::TfrmMannschaft(Vistrel *vistrel) : QWidget(nullptr), m_vistrel(v
                              this);
     ListModel::setUpGrid(SMDBGrid2, IBTable1, font(), 19, palette().color(QPalette::Base),
                          palette().color(QPalette::AlternateBase));
+    // Beside the ranking the pane is as wide as the display leaves it: the columns fill it.
+    SMDBGrid1->viewport()->installEventFilter(this);
+    SMDBGrid2->viewport()->installEventFilter(this);
+}
+
+bool TfrmMannschaft::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Resize) {
+        if (watched == SMDBGrid1->viewport())
+            ListModel::fitColumns(SMDBGrid1, {0, 1, 0, 0, 0, 0});
+        else if (watched == SMDBGrid2->viewport())
+            ListModel::fitColumns(SMDBGrid2, {0, 5, 5, -1});
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfrmMannschaft::FormActivate() {
@@ -170,4 +183,5 @@ void TfrmMannschaft::zeileWaehlen(int row) {
 void TfrmMannschaft::reiterZeigen() {
     const int nummer = gewaehlteMannschaft();
     IBTable1->setRows(rowsOf(m_teams.riders.value(nummer), IBTable1));
+    ListModel::fitColumns(SMDBGrid2, {0, 5, 5, -1});
 }

@@ -443,6 +443,11 @@ void TestVistrel::teamWindow() {
     QVERIFY(!place.intersects(
         QRect(anzeige->statusBar()->mapTo(anzeige, QPoint()), anzeige->statusBar()->size())));
     QVERIFY(place.left() > ranking.right());
+    // Its columns fill the pane, the team's name taking what the numbers leave.
+    int sum = 0;
+    for (int c = 0; c < team->IBQuery1->columnCount(); ++c)
+        sum += team->SMDBGrid1->columnWidth(c);
+    QCOMPARE(sum, team->SMDBGrid1->viewport()->width());
 
     // Closed by the speaker, it stays closed at the next reads, until opened again.
     QTest::mouseClick(team->btnSchliessen, Qt::LeftButton);
