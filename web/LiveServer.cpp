@@ -1,0 +1,367 @@
+#include "LiveServer.h"
+
+#include "web/core/Pages.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QLoggingCategory>
+#include <QTcpSocket>
+#include <QWebSocket>
+
+Q_LOGGING_CATEGORY(lcWeb, "parcoura.web", QtWarningMsg)
+
+namespace {
+
+using Status = QHttpServerResponder::StatusCode;
+
+const QByteArray htmlType = "text/html; charset=utf-8";
+const QByteArray jsonType = "application/json; charset=utf-8";
+const QByteArray textType = "text/plain; charset=utf-8";
+
+// Pages may load their own script, style sheet and data and open their own WebSocket, nothing
+// from anywhere else.
+const QByteArray pagePolicy = "default-src 'self'; connect-src 'self' ws: wss:; img-src 'self' data:; "
+                              "object-src 'none'; base-uri 'none'; form-action 'none'";
+
+bool hasToken(const QByteArray &value, const QByteArray &token) {
+    for (const QByteArray &part : value.split(','))
+        if (part.trimmed().compare(token, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// As Qt's parser decides it: an Upgrade header and "upgrade" among the Connection tokens.
+bool isWebSocketUpgrade(const QHttpServerRequest &request) {
+    return request.value("upgrade").trimmed().compare("websocket", Qt::CaseInsensitive) == 0 &&
+           hasToken(request.value("connection"), "upgrade");
+}
+
+// A path that names a parent folder, a backslash or a NUL: never one of the server's files, and
+// said as such rather than looked up.
+bool leavesServer(const QString &path) {
+    if (path.contains(u'\\') || path.contains(QChar(0)))
+        return true;
+    for (const QString &segment : path.split(u'/'))
+        if (segment == QStringLiteral(".."))
+            return true;
+    return false;
+}
+
+struct Extra {
+    QByteArray name, value;
+};
+
+// One whole answer: status, type, length and the headers every answer carries.
+void writeAnswer(QHttpServerResponder &responder, Status status, const QByteArray &type,
+                 const QByteArray &body, const Extra &extra = {}) {
+    responder.writeStatusLine(status);
+    responder.writeHeader("Content-Type", type);
+    responder.writeHeader("Content-Length", QByteArray::number(body.size()));
+    responder.writeHeader("Cache-Control", "no-store");
+    responder.writeHeader("X-Content-Type-Options", "nosniff");
+    if (type == htmlType)
+        responder.writeHeader("Content-Security-Policy", pagePolicy);
+    if (type == jsonType)
+        // Public results, read by graphics tools from other origins.
+        responder.writeHeader("Access-Control-Allow-Origin", "*");
+    if (!extra.name.isEmpty())
+        responder.writeHeader(extra.name, extra.value);
+    responder.writeBody(body);
+}
+
+} // namespace
+
+// Creates the sockets itself, so that the server's watch is on each connection before Qt's HTTP
+// server reads from it.
+class LiveServer::GuardedTcpServer : public QTcpServer {
+public:
+    explicit GuardedTcpServer(LiveServer *owner) : QTcpServer(owner), m_owner(owner) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        m_owner->watch(socket);
+        addPendingConnection(socket);
+    }
+
+private:
+    LiveServer *m_owner;
+};
+
+LiveServer::LiveServer(const live::Model &model, live::Feed &feed, Now now, QObject *parent)
+    : QAbstractHttpServer(parent), m_model(model), m_feed(feed), m_now(std::move(now)) {
+    m_clock.start();
+    m_sweep.setInterval(1000);
+    connect(&m_sweep, &QTimer::timeout, this, &LiveServer::sweep);
+    connect(this, &QAbstractHttpServer::newWebSocketConnection, this, &LiveServer::takeWebSockets);
+}
+
+LiveServer::~LiveServer() {
+    // The connections go first, while the record of them is still there.
+    for (QTcpServer *server : servers())
+        delete server;
+    for (QWebSocket *client : std::as_const(m_clients)) {
+        client->disconnect(this);
+        delete client;
+    }
+    m_clients.clear();
+}
+
+bool LiveServer::start(const QHostAddress &address, quint16 port, QString *error) {
+    auto *server = new GuardedTcpServer(this);
+    if (!server->listen(address, port)) {
+        if (error)
+            *error = QStringLiteral("Der Webserver kann nicht auf %1:%2 lauschen: %3")
+                         .arg(address.toString())
+                         .arg(port)
+                         .arg(server->errorString());
+        delete server;
+        return false;
+    }
+    bind(server);
+    m_sweep.start();
+    return true;
+}
+
+quint16 LiveServer::port() const {
+    const QList<QTcpServer *> list = servers();
+    return list.isEmpty() ? 0 : list.first()->serverPort();
+}
+
+// ---- the watch on each HTTP connection ------------------------------------------------------
+
+void LiveServer::watch(QTcpSocket *socket) {
+    Connection c;
+    c.lastActivity = elapsed();
+    m_connections.insert(socket, c);
+    // Before Qt's own handler: this one runs first on every arrival.
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { bytesArrived(socket); });
+    connect(socket, &QAbstractSocket::stateChanged, this, [this, socket](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::ClosingState)
+            closingStarted(socket);
+    });
+    connect(socket, &QObject::destroyed, this, [this, socket] { m_connections.remove(socket); });
+}
+
+void LiveServer::bytesArrived(QTcpSocket *socket) {
+    auto it = m_connections.find(socket);
+    if (it == m_connections.end() || it->closing)
+        return;
+    const qint64 arrived = socket->bytesAvailable();
+    if (arrived <= 0)
+        return;
+    Connection &c = *it;
+    const qint64 now = elapsed();
+    if (c.pending == 0)
+        c.startedAt = now;
+    c.lastActivity = now;
+    if (!c.sawLineEnd)
+        c.sawLineEnd = socket->peek(std::min(arrived, m_limits.requestHead + 1)).contains('\n');
+    c.pending += arrived;
+    if (c.pending > m_limits.requestHead) {
+        if (c.sawLineEnd)
+            refuse(socket, 431, "Request Header Fields Too Large",
+                   QStringLiteral("Die Anfrage ist zu lang und wird nicht beantwortet."));
+        else
+            refuse(socket, 414, "URI Too Long",
+                   QStringLiteral("Die angefragte Adresse ist zu lang und wird nicht beantwortet."));
+    }
+}
+
+void LiveServer::closingStarted(QTcpSocket *socket) {
+    auto it = m_connections.find(socket);
+    if (it == m_connections.end() || it->closing)
+        return;
+    // The connection closes and nobody here asked for it: either the client ended it (then
+    // nothing of a request is left over) or Qt's parser refused what came. The client is told,
+    // before the close goes out.
+    if (it->pending > 0) {
+        it->closing = true;
+        refuse(socket, 400, "Bad Request", QStringLiteral("Die Anfrage ist kein gültiges HTTP."));
+    }
+}
+
+void LiveServer::refuse(QTcpSocket *socket, int status, const QByteArray &reason, const QString &text) {
+    auto it = m_connections.find(socket);
+    if (it != m_connections.end())
+        it->closing = true;
+    qCInfo(lcWeb) << "Anfrage abgewiesen:" << status << socket->peerAddress().toString();
+    const QByteArray body = text.toUtf8() + '\n';
+    socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason +
+                  "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    if (socket->state() == QAbstractSocket::ConnectedState)
+        socket->disconnectFromHost();
+}
+
+void LiveServer::sweep() {
+    const qint64 now = elapsed();
+    const QList<QTcpSocket *> sockets = m_connections.keys();
+    for (QTcpSocket *socket : sockets) {
+        const Connection c = m_connections.value(socket);
+        if (c.closing)
+            continue;
+        if (c.pending > 0 && now - c.startedAt > m_limits.requestTimeoutMs)
+            refuse(socket, 408, "Request Timeout", QStringLiteral("Die Anfrage kam nicht vollständig an."));
+        else if (c.pending == 0 && now - c.lastActivity > m_limits.idleTimeoutMs &&
+                 socket->bytesToWrite() == 0) {
+            m_connections[socket].closing = true;
+            socket->disconnectFromHost();
+        }
+    }
+}
+
+// ---- requests -------------------------------------------------------------------------------
+
+bool LiveServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
+    auto it = m_connections.find(socket);
+    if (it == m_connections.end() || it->closing)
+        return true; // already answered and closing: nothing more is said on it
+    it->pending = 0;
+    it->sawLineEnd = false;
+    it->lastActivity = elapsed();
+    const QString path = request.url().path();
+    const auto reply = [&](const QByteArray &type, const QByteArray &body) {
+        QHttpServerResponder responder = makeResponder(request, socket);
+        writeAnswer(responder, Status::Ok, type, body);
+    };
+    const auto replyText = [&](Status status, const QString &text, const Extra &extra = {}) {
+        QHttpServerResponder responder = makeResponder(request, socket);
+        writeAnswer(responder, status, textType, text.toUtf8() + '\n', extra);
+    };
+
+    if (isWebSocketUpgrade(request)) {
+        // Qt hands the connection to its WebSocket server when this returns true; a false
+        // closes it after the answer written here.
+        if (request.method() != QHttpServerRequest::Method::Get) {
+            replyText(Status::MethodNotAllowed, QStringLiteral("Nur GET."), {"Allow", "GET"});
+            it->closing = true;
+            return false;
+        }
+        if (path != QStringLiteral("/ws")) {
+            replyText(Status::NotFound, QStringLiteral("Hier gibt es keinen WebSocket."));
+            it->closing = true;
+            return false;
+        }
+        // From here on the connection belongs to the WebSocket.
+        socket->disconnect(this);
+        m_connections.erase(it);
+        return true;
+    }
+
+    if (socket->bytesToWrite() > m_limits.clientQueue) {
+        // Asks and asks and does not read the answers.
+        qCInfo(lcWeb) << "HTTP-Client liest nicht und wird getrennt:" << socket->peerAddress().toString();
+        it->closing = true;
+        socket->abort();
+        return true;
+    }
+    if (request.method() != QHttpServerRequest::Method::Get) {
+        replyText(Status::MethodNotAllowed, QStringLiteral("Dieser Server beantwortet nur GET-Anfragen."),
+                  {"Allow", "GET"});
+        return true;
+    }
+    if (leavesServer(path)) {
+        replyText(Status::BadRequest,
+                  QStringLiteral("Der Pfad führt aus dem Server heraus und wird nicht beantwortet."));
+        return true;
+    }
+
+    const live::Moment now = m_now();
+    using live::pages::Page;
+    using live::pages::Source;
+    if (path == QStringLiteral("/") || path == QStringLiteral("/index.html"))
+        reply(htmlType, live::pages::page(Page::Index, Source::Server, m_feed.state(now)));
+    else if (path == QStringLiteral("/overlay") || path == QStringLiteral("/overlay.html"))
+        reply(htmlType, live::pages::page(Page::Overlay, Source::Server, m_feed.state(now)));
+    else if (path == QStringLiteral("/live.js"))
+        reply("text/javascript; charset=utf-8", live::pages::script());
+    else if (path == QStringLiteral("/live.css"))
+        reply("text/css; charset=utf-8", live::pages::styleSheet());
+    else if (path == QStringLiteral("/api/state.json"))
+        reply(jsonType, m_feed.state(now));
+    else if (path == QStringLiteral("/api/live.json"))
+        reply(jsonType, live::vmixJson(m_model, now));
+    else if (path == QStringLiteral("/ws"))
+        replyText(Status::UpgradeRequired,
+                  QStringLiteral("Hier spricht ein WebSocket; eine Seite öffnet ihn mit new WebSocket()."),
+                  {"Upgrade", "websocket"});
+    else
+        replyText(Status::NotFound, QStringLiteral("Nicht gefunden."));
+    return true;
+}
+
+void LiveServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) {
+    QHttpServerResponder responder = makeResponder(request, socket);
+    writeAnswer(responder, Status::NotFound, textType, "Nicht gefunden.\n");
+}
+
+// ---- WebSocket clients ----------------------------------------------------------------------
+
+void LiveServer::takeWebSockets() {
+    while (hasPendingWebSocketConnections()) {
+        QWebSocket *client = nextPendingWebSocketConnection().release();
+        if (!client)
+            continue;
+        client->setParent(this);
+        client->setMaxAllowedIncomingFrameSize(quint64(m_limits.incomingMessage));
+        client->setMaxAllowedIncomingMessageSize(quint64(m_limits.incomingMessage));
+        m_clients.append(client);
+        const auto refuseMessage = [this, client] {
+            // The feed goes one way; what a client sends changes nothing.
+            send(client, QStringLiteral("{\"type\":\"error\",\"message\":\"Dieser WebSocket nimmt keine "
+                                        "Nachrichten an.\"}"));
+        };
+        connect(client, &QWebSocket::textMessageReceived, this, refuseMessage);
+        connect(client, &QWebSocket::binaryMessageReceived, this, refuseMessage);
+        connect(client, &QWebSocket::disconnected, this, [this, client] {
+            m_clients.removeOne(client);
+            client->deleteLater();
+        });
+        send(client, QString::fromUtf8(m_feed.state(m_now())));
+    }
+}
+
+bool LiveServer::send(QWebSocket *client, const QString &text) {
+    if (client->bytesToWrite() > m_limits.clientQueue) {
+        drop(client);
+        return false;
+    }
+    client->sendTextMessage(text);
+    return true;
+}
+
+void LiveServer::drop(QWebSocket *client) {
+    qCInfo(lcWeb) << "WebSocket-Client liest nicht und wird getrennt:" << client->peerAddress().toString();
+    ++m_dropped;
+    m_clients.removeOne(client);
+    client->disconnect(this);
+    client->abort();
+    client->deleteLater();
+    emit clientDropped();
+}
+
+void LiveServer::sendToAll(const QByteArray &message) {
+    if (m_clients.isEmpty())
+        return;
+    const QString text = QString::fromUtf8(message);
+    const QList<QWebSocket *> clients = m_clients;
+    for (QWebSocket *client : clients)
+        send(client, text);
+}
+
+void LiveServer::publish(live::Parts parts) {
+    if (parts == live::NoPart || m_clients.isEmpty())
+        return;
+    const live::Moment now = m_now();
+    sendToAll(parts & live::ListsPart ? m_feed.state(now) : m_feed.live(now));
+}
+
+void LiveServer::heartbeat() {
+    if (!m_clients.isEmpty())
+        sendToAll(m_feed.heartbeat(m_now()));
+}
