@@ -37,6 +37,8 @@ public:
     ListService &lists() { return m_lists; }
     const live::ExportWriter *exportWriter() const { return m_export.get(); }
     live::Moment now() const;
+    // The heartbeat timer's handler: looks at the ages and tells every client that it is there.
+    void beat();
 
     // How often the heartbeat goes out and the ages are looked at.
     static constexpr int heartbeatMs = 1000;
@@ -54,7 +56,6 @@ private:
     void readDatagrams();
     void changed(live::Parts parts);
     void publishNow();
-    void beat();
     void openDatabase();
     void say(const QString &text);
     live::ExportFiles exportFiles(bool withStatic);
