@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build and start of parcoura on a Debian machine.
-#   ./run.sh         installs what is missing, builds, creates the demo home, starts the console
-#                    and the speaker's display side by side
+#   ./run.sh         installs what is missing, builds, creates the demo home, starts the console,
+#                    the speaker's display and the live results server side by side
 #   ./run.sh test    installs what is missing, builds, runs every test
 #   ./run.sh test-sanitized   the same in a second tree built with AddressSanitizer and
 #                    UndefinedBehaviorSanitizer; any finding, and any leak, fails the run
@@ -16,6 +16,7 @@ DEMO_HOME=${PARCOURA_HOME:-$ROOT/demo-home}
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev qt6-serialport-dev qt6-multimedia-dev libqt6multimedia6
+  qt6-httpserver-dev qt6-websockets-dev
   libqt6sql6-ibase libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-utils
   firebird3.0-server
   libshp-dev python3 python3-dbf fonts-liberation locales poppler-utils qt6-translations-l10n
@@ -86,6 +87,36 @@ demo_home() {
   "$BUILD/tools/demo/parcoura-demo" --home "$DEMO_HOME"
 }
 
+# Sets KEY in [SECTION] of an INI file (CRLF, names without regard to case) unless it is there.
+ini_default() {
+  local file=$1 section=$2 key=$3 value=$4
+  [ -f "$file" ] || printf '' >"$file"
+  awk -v s="$section" -v k="$key" -v v="$value" '
+    BEGIN { IGNORECASE = 1 }
+    { sub(/\r$/, "") }
+    /^\[/ { if (in_s && !done) { print k "=" v; done = 1 } in_s = (tolower($0) == "[" tolower(s) "]") }
+    in_s && tolower($0) ~ "^" tolower(k) "[ \t]*=" { done = 1 }
+    { print }
+    END { if (!done) { if (!in_s) print "[" s "]"; print k "=" v } }
+  ' "$file" | sed 's/$/\r/' >"$file.tmp" && mv "$file.tmp" "$file"
+}
+
+# The live results server on the demo database, on 127.0.0.1 only. The console sends its
+# broadcast to the server's port; the server passes each datagram on, unchanged, to vistrel's
+# port (a datagram sent to one address reaches only one program on a machine).
+live_demo() {
+  local ini=$DEMO_HOME/parcoura-live.ini
+  mkdir -p "$DEMO_HOME/live-export"
+  ini_default "$ini" Datenbank Pfad "$DEMO_HOME/db/demo.fdb"
+  ini_default "$ini" Web Adresse 127.0.0.1
+  ini_default "$ini" Web Port 8080
+  ini_default "$ini" Web Exportverzeichnis "$DEMO_HOME/live-export"
+  ini_default "$ini" Netz Adresse 127.0.0.1
+  ini_default "$ini" Netz Port 45501
+  ini_default "$ini" Netz Weiterleiten 127.0.0.1:45500
+  ini_default "$DEMO_HOME/parcoura.ini" Netz Port 45501
+}
+
 install_missing
 case "${1:-}" in
   test)
@@ -103,9 +134,15 @@ case "${1:-}" in
   "")
     build
     demo_home
-    # Both on the demo database; the demo's INI files send and listen on 127.0.0.1 only.
+    live_demo
+    # All on the demo database; the demo's INI files send and listen on 127.0.0.1 only.
+    "$BUILD/web/parcoura-live" --home "$DEMO_HOME" &
+    live=$!
+    trap 'kill $live 2>/dev/null' EXIT
+    echo "Live-Ergebnisse: http://127.0.0.1:8080/ (Overlay /overlay), Export in $DEMO_HOME/live-export"
     "$BUILD/display/vistrel" --home "$DEMO_HOME" &
     "$BUILD/console/parcoura" --home "$DEMO_HOME"
+    kill $live 2>/dev/null || true
     wait
     ;;
   *)
