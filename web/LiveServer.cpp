@@ -23,6 +23,27 @@ const QByteArray textType = "text/plain; charset=utf-8";
 const QByteArray pagePolicy = "default-src 'self'; connect-src 'self' ws: wss:; img-src 'self' data:; "
                               "object-src 'none'; base-uri 'none'; form-action 'none'";
 
+// One unmasked text frame holding the whole message, as a server sends it (RFC 6455, 5.2).
+QByteArray textFrame(const QByteArray &payload) {
+    QByteArray frame;
+    const quint64 n = quint64(payload.size());
+    frame.reserve(payload.size() + 10);
+    frame.append(char(0x81)); // FIN, text
+    if (n < 126) {
+        frame.append(char(n));
+    } else if (n < 65536) {
+        frame.append(char(126));
+        frame.append(char(n >> 8));
+        frame.append(char(n & 0xff));
+    } else {
+        frame.append(char(127));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            frame.append(char((n >> shift) & 0xff));
+    }
+    frame.append(payload);
+    return frame;
+}
+
 bool hasToken(const QByteArray &value, const QByteArray &token) {
     for (const QByteArray &part : value.split(','))
         if (part.trimmed().compare(token, Qt::CaseInsensitive) == 0)
@@ -101,14 +122,15 @@ LiveServer::LiveServer(const live::Model &model, live::Feed &feed, Now now, QObj
 }
 
 LiveServer::~LiveServer() {
-    // The connections go first, while the record of them is still there.
-    for (QTcpServer *server : servers())
-        delete server;
-    for (QWebSocket *client : std::as_const(m_clients)) {
+    const QList<QWebSocket *> clients = m_clients.keys();
+    m_clients.clear();
+    for (QWebSocket *client : clients) {
         client->disconnect(this);
         delete client;
     }
-    m_clients.clear();
+    // The connections go before the record of them.
+    for (QTcpServer *server : servers())
+        delete server;
 }
 
 bool LiveServer::start(const QHostAddress &address, quint16 port, QString *error) {
@@ -250,6 +272,7 @@ bool LiveServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
         // From here on the connection belongs to the WebSocket.
         socket->disconnect(this);
         m_connections.erase(it);
+        m_upgrading.insert({socket->peerAddress(), socket->peerPort()}, socket);
         return true;
     }
 
@@ -310,35 +333,54 @@ void LiveServer::takeWebSockets() {
         client->setParent(this);
         client->setMaxAllowedIncomingFrameSize(quint64(m_limits.incomingMessage));
         client->setMaxAllowedIncomingMessageSize(quint64(m_limits.incomingMessage));
-        m_clients.append(client);
+        m_clients.insert(client, m_upgrading.take({client->peerAddress(), client->peerPort()}));
         const auto refuseMessage = [this, client] {
             // The feed goes one way; what a client sends changes nothing.
-            send(client, QStringLiteral("{\"type\":\"error\",\"message\":\"Dieser WebSocket nimmt keine "
-                                        "Nachrichten an.\"}"));
+            const QByteArray error =
+                QStringLiteral(
+                    "{\"type\":\"error\",\"message\":\"Dieser WebSocket nimmt keine Nachrichten an.\"}")
+                    .toUtf8();
+            send(client, textFrame(error), error);
         };
         connect(client, &QWebSocket::textMessageReceived, this, refuseMessage);
         connect(client, &QWebSocket::binaryMessageReceived, this, refuseMessage);
         connect(client, &QWebSocket::disconnected, this, [this, client] {
-            m_clients.removeOne(client);
+            m_clients.remove(client);
             client->deleteLater();
         });
-        send(client, QString::fromUtf8(m_feed.state(m_now())));
+        const QByteArray state = m_feed.state(m_now());
+        send(client, textFrame(state), state);
     }
+    // A handshake that never became a client leaves nothing behind.
+    for (auto it = m_upgrading.begin(); it != m_upgrading.end();)
+        it = it.value() ? std::next(it) : m_upgrading.erase(it);
 }
 
-bool LiveServer::send(QWebSocket *client, const QString &text) {
+bool LiveServer::send(QWebSocket *client, const QByteArray &frame, const QByteArray &message) {
     if (client->bytesToWrite() > m_limits.clientQueue) {
         drop(client);
         return false;
     }
-    client->sendTextMessage(text);
+    if (client->state() != QAbstractSocket::ConnectedState)
+        return true;
+    // The same frame for every client, built once: written onto the connection it is shared, not
+    // copied, and nothing is converted per client. The WebSocket still does everything else
+    // (handshake, the client's frames, ping, close); its frames and these never interleave, all
+    // being written whole on this thread.
+    if (QTcpSocket *socket = m_clients.value(client)) {
+        socket->write(frame);
+        // Out at once: a thousand sockets waiting for their turn in the event loop cost a pass
+        // over all of them each.
+        socket->flush();
+    } else
+        client->sendTextMessage(QString::fromUtf8(message));
     return true;
 }
 
 void LiveServer::drop(QWebSocket *client) {
     qCInfo(lcWeb) << "WebSocket-Client liest nicht und wird getrennt:" << client->peerAddress().toString();
     ++m_dropped;
-    m_clients.removeOne(client);
+    m_clients.remove(client);
     client->disconnect(this);
     client->abort();
     client->deleteLater();
@@ -348,10 +390,10 @@ void LiveServer::drop(QWebSocket *client) {
 void LiveServer::sendToAll(const QByteArray &message) {
     if (m_clients.isEmpty())
         return;
-    const QString text = QString::fromUtf8(message);
-    const QList<QWebSocket *> clients = m_clients;
+    const QByteArray frame = textFrame(message);
+    const QList<QWebSocket *> clients = m_clients.keys();
     for (QWebSocket *client : clients)
-        send(client, text);
+        send(client, frame, message);
 }
 
 void LiveServer::publish(live::Parts parts) {

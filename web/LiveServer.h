@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTimer>
 #include <functional>
@@ -84,7 +85,9 @@ private:
     void sweep();
     void takeWebSockets();
     void sendToAll(const QByteArray &message);
-    bool send(QWebSocket *client, const QString &text);
+    // The frame goes straight onto the client's connection when it is known, else through the
+    // client's QWebSocket. False when the client was dropped instead.
+    bool send(QWebSocket *client, const QByteArray &frame, const QByteArray &message);
     void drop(QWebSocket *client);
     qint64 elapsed() const { return m_clock.elapsed(); }
 
@@ -95,6 +98,8 @@ private:
     QElapsedTimer m_clock;
     QTimer m_sweep;
     QHash<QTcpSocket *, Connection> m_connections;
-    QList<QWebSocket *> m_clients;
+    // Each client with its connection underneath, once the handshake named it.
+    QHash<QWebSocket *, QPointer<QTcpSocket>> m_clients;
+    QHash<QPair<QHostAddress, quint16>, QPointer<QTcpSocket>> m_upgrading;
     int m_dropped = 0;
 };

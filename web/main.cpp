@@ -69,6 +69,9 @@ QStringList addresses(const QHostAddress &listen, quint16 port) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // Qt's own event loop rather than GLib's: with a thousand sockets GLib looks through all of
+    // them each time one of them has something to send, Qt's finds it at once.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("parcoura-live"));
     home::set(home::fromArguments(QCoreApplication::arguments(), QCoreApplication::applicationDirPath()));

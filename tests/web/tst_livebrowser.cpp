@@ -170,13 +170,31 @@ void TestLiveBrowser::staleBanner() {
     QString error;
     QVERIFY2(browser.start(&error), qPrintable(error));
     QVERIFY(browser.open(url()));
-    QVERIFY(waitUntil([&] { return browser.eval("document.body.dataset.mode").toString() == "live"; }));
+    const auto mode = [&] { return browser.eval("document.body.dataset.mode").toString(); };
+    const auto later = [&](int ms) {
+        browser.eval(QStringLiteral("(function(){var now = Date.now.bind(Date); "
+                                    "Date.now = function(){ return now() + %1; };})()")
+                         .arg(ms));
+    };
+    // The page looks every 100 ms: after a timer of 250 ms it has looked at least twice.
+    const auto staleAfterTwoLooks = [&] {
+        return browser
+            .evalAsync(
+                "new Promise(function(r){ setTimeout(function(){ r(document.body.dataset.stale); }, 250); })")
+            .toString();
+    };
+    QVERIFY(waitUntil([&] { return mode() == "live"; }));
+    const quint16 port = m_service->httpPort();
+
+    // A rider on course, then the server is gone: nothing arrives any more. With the page's
+    // clock moved on by hand, 4 s without news are too many.
     send(m_udp, QStringLiteral("7:23.4"));
     QVERIFY(waitText(browser, "cur-time", "23.4"));
     QVERIFY(!browser.visible("banner"));
-    // The page's clock moved on by hand: 4 s without news while the rider is on course.
-    browser.eval(
-        "(function(){var now = Date.now.bind(Date); Date.now = function(){ return now() + 4000; };})()");
+    m_service.reset();
+    QVERIFY(waitUntil([&] { return mode() != "live"; }));
+    QCOMPARE(staleAfterTwoLooks(), QStringLiteral("0"));
+    later(4000);
     QVERIFY(waitUntil([&] { return browser.visible("banner"); }));
     const QString banner = browser.text("banner");
     QVERIFY2(QRegularExpression(QStringLiteral("^Veraltet: keine neuen Daten seit \\d\\d:\\d\\d:\\d\\d\\."))
@@ -185,26 +203,29 @@ void TestLiveBrowser::staleBanner() {
              qPrintable(banner));
     QCOMPARE(browser.eval("document.body.dataset.stale").toString(), QStringLiteral("1"));
     QVERIFY(browser.text("stand").startsWith(QStringLiteral("Stand ")));
-    // News: the banner goes.
-    send(m_udp, QStringLiteral("7:23.5"));
+
+    // The server is back: news, and the banner goes.
+    startService(port);
+    QVERIFY(waitUntil([&] { return mode() == "live"; }, 30000));
     QVERIFY(waitUntil([&] { return !browser.visible("banner"); }));
 
-    // Finished: 4 s of quiet are nothing, 31 s are.
+    // Finished, then the server is gone again: 4 s of quiet are nothing, 31 s are.
     send(m_udp, QStringLiteral("7:63.25"));
     QVERIFY(waitText(browser, "cur-time", "63.25"));
-    browser.eval("(function(){var now = Date.now; Date.now = function(){ return now() + 4000; };})()");
-    // The page looks every 100 ms: after a timer of 250 ms it has looked at least twice.
-    QCOMPARE(browser
-                 .evalAsync("new Promise(function(r){ setTimeout(function(){ "
-                            "r(document.body.dataset.stale); }, 250); })")
-                 .toString(),
-             QStringLiteral("0"));
-    browser.eval("(function(){var now = Date.now; Date.now = function(){ return now() + 27000; };})()");
+    m_service.reset();
+    QVERIFY(waitUntil([&] { return mode() != "live"; }));
+    later(4000);
+    QCOMPARE(staleAfterTwoLooks(), QStringLiteral("0"));
+    later(27000);
     QVERIFY(waitUntil([&] { return browser.visible("banner"); }));
 
-    // The broadcast falls silent on the server while the rider is on course: said as such.
+    // With the server there, the broadcast falls silent while the rider is on course: said as
+    // such, although the heartbeat goes on.
+    startService(port);
+    QVERIFY(waitUntil([&] { return mode() == "live"; }, 30000));
     send(m_udp, QStringLiteral("7:1.0"));
     QVERIFY(waitText(browser, "cur-time", "1.0"));
+    QVERIFY(waitUntil([&] { return !browser.visible("banner"); }));
     m_clock.advanceMs(live::Model::onCourseSilenceMs);
     m_service->beat();
     QVERIFY(waitUntil(
