@@ -216,8 +216,15 @@
     row.appendChild(td);
     return td;
   }
-  function namesCell(row, rider, horse) {
+  function namesCell(row, rider, horse, nation) {
     var td = cell(row, rider);
+    if (nation) {
+      // On a narrow screen the nation stands here, its column being hidden there.
+      var n = document.createElement('span');
+      n.className = 'nation-inline';
+      n.textContent = ' ' + nation;
+      td.appendChild(n);
+    }
     var sub = document.createElement('span');
     sub.className = 'sub';
     sub.textContent = horse;
@@ -311,8 +318,8 @@
         var tr = document.createElement('tr');
         cell(tr, r.rank, 'num');
         cell(tr, r.headNumber, 'num');
-        namesCell(tr, r.rider, r.horse);
-        cell(tr, r.nation);
+        namesCell(tr, r.rider, r.horse, r.nation);
+        cell(tr, r.nation, 'nation');
         cell(tr, r.result, 'num');
         return tr;
       }, 5);
