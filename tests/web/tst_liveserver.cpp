@@ -4,6 +4,7 @@
 // the forwarding of the broadcast and the export folder.
 #include "WebClient.h"
 #include "common/Clock.h"
+#include "common/IniFile.h"
 #include "common/PrfRepository.h"
 #include "common/Win1252.h"
 #include "tests/display/FirebirdServer.h"
@@ -14,7 +15,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QNetworkDatagram>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebSocket>
@@ -125,6 +128,7 @@ private slots:
     void forwardsTheBroadcast();
     void exportFolder();
     void severalOnOneMachine();
+    void programSaysWhatItUses();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -602,6 +606,52 @@ void TestLiveServer::severalOnOneMachine() {
         for (const QList<QVariant> &m : *said)
             QVERIFY2(!m.at(0).toString().contains(QStringLiteral("Anzeigemeldungen")),
                      qPrintable(m.at(0).toString()));
+}
+
+void TestLiveServer::programSaysWhatItUses() {
+    QTemporaryDir home;
+    QTcpServer busy;
+    QVERIFY(busy.listen(QHostAddress::LocalHost, 0));
+    IniFile ini(LiveSettings::fileIn(home.path()));
+    ini.writeString(QStringLiteral("Datenbank"), QStringLiteral("Pfad"),
+                    home.filePath(QStringLiteral("fehlt.fdb")));
+    ini.writeString(QStringLiteral("Web"), QStringLiteral("Adresse"), QStringLiteral("127.0.0.1"));
+    ini.writeInteger(QStringLiteral("Web"), QStringLiteral("Port"), busy.serverPort());
+    ini.writeString(QStringLiteral("Netz"), QStringLiteral("Adresse"), QStringLiteral("127.0.0.1"));
+    ini.writeString(QStringLiteral("Netz"), QStringLiteral("Port"), QStringLiteral("abc"));
+
+    // The web port is taken: said, with what to do, and the program ends with an error.
+    QProcess program;
+    program.start(QStringLiteral(PARCOURA_LIVE), {QStringLiteral("--home"), home.path()});
+    QVERIFY(waitUntil([&] { return program.state() == QProcess::NotRunning; }, 60000));
+    QCOMPARE(program.exitCode(), 1);
+    QString said = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(
+        said.contains(QStringLiteral("[Netz] Port „abc“ ist keine Portnummer (1 bis 65535); verwendet wird "
+                                     "45500.")),
+        qPrintable(said));
+    QVERIFY2(said.contains(
+                 QStringLiteral("Der Webserver kann nicht auf 127.0.0.1:%1 lauschen").arg(busy.serverPort())),
+             qPrintable(said));
+    QVERIFY(said.contains(QStringLiteral("[Web] Port eintragen")));
+
+    // A free port: it says where it is, and ends when asked to.
+    const quint16 port = busy.serverPort();
+    busy.close();
+    ini.writeInteger(QStringLiteral("Netz"), QStringLiteral("Port"), freeUdpPort());
+    QByteArray err;
+    connect(&program, &QProcess::readyReadStandardError, this,
+            [&] { err += program.readAllStandardError(); });
+    program.start(QStringLiteral(PARCOURA_LIVE), {QStringLiteral("--home"), home.path()});
+    QVERIFY(waitUntil([&] { return err.contains("Live-Ergebnisse unter"); }, 60000));
+    QVERIFY2(err.contains("http://127.0.0.1:" + QByteArray::number(port) + "/"), err.constData());
+    QCOMPARE(get(port, "/api/state.json").status, 200);
+    program.terminate();
+    QVERIFY(waitUntil([&] { return program.state() == QProcess::NotRunning; }, 60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    err += program.readAllStandardError();
+    QVERIFY2(err.contains("parcoura-live: beendet."), err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestLiveServer)
