@@ -417,9 +417,10 @@ void TestLiveModel::settings_data() {
                                 "->127.0.0.1:45501,127.0.0.1:45502"
                              << QStringList{};
     QTest::newRow("no database") << "[Web]\r\nPort=8080\r\n"
-                                 << "localhost:/show/db/test.fdb 0.0.0.0:8080 0.0.0.0:45500 export= ->"
-                                 << QStringList{"[Datenbank] Pfad nennt keine Datenbank; verwendet wird "
-                                                "localhost:/show/db/test.fdb."};
+                                 << " 0.0.0.0:8080 0.0.0.0:45500 export= ->"
+                                 << QStringList{
+                                        "[Datenbank] Pfad nennt keine Datenbank; gezeigt werden nur die "
+                                        "Live-Werte."};
     QTest::newRow("bad values")
         << "[Datenbank]\r\nPfad=/x.fdb\r\n[Web]\r\nAdresse=Halle 3\r\nPort=80a\r\n"
            "[Netz]\r\nPort=70000\r\nWeiterleiten=127.0.0.1, 127.0.0.1:45500, :1\r\n"

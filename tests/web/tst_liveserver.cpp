@@ -463,7 +463,7 @@ void TestLiveServer::databaseNeverThere() {
 }
 
 void TestLiveServer::databaseLostAndBack() {
-    QVERIFY2(FirebirdServer::installed(), "Debian's firebird3.0-server is missing (./run.sh installs it)");
+    QVERIFY2(FirebirdServer::unusable().isEmpty(), qPrintable(FirebirdServer::unusable()));
     const db::Login login;
     FirebirdServer firebird;
     QString error;

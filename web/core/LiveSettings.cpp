@@ -72,8 +72,12 @@ LiveSettings LiveSettings::read(const IniFile &ini, const QString &homeDir, QStr
     s.pfad = ini.readString(datenbank, QStringLiteral("Pfad")).trimmed();
     if (s.pfad.isEmpty()) {
         s.pfad = VistrelSettings::defaultPfad(homeDir);
-        problems->append(QStringLiteral("%1 nennt keine Datenbank; verwendet wird %2.")
-                             .arg(where(datenbank, QStringLiteral("Pfad")), s.pfad));
+        if (s.pfad.isEmpty())
+            problems->append(QStringLiteral("%1 nennt keine Datenbank; gezeigt werden nur die Live-Werte.")
+                                 .arg(where(datenbank, QStringLiteral("Pfad"))));
+        else
+            problems->append(QStringLiteral("%1 nennt keine Datenbank; verwendet wird %2.")
+                                 .arg(where(datenbank, QStringLiteral("Pfad")), s.pfad));
     }
     s.login = db::loginFrom(ini);
 
