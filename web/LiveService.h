@@ -43,7 +43,7 @@ public:
     // How often the heartbeat goes out and the ages are looked at.
     static constexpr int heartbeatMs = 1000;
     // How soon a database that could not be opened is tried again.
-    static constexpr int retryMs = ListService::defaultCheckIntervalMs;
+    static constexpr int retryMs = 3000;
 
 signals:
     // German, one line, for stderr.

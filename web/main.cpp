@@ -6,47 +6,18 @@
 #include "common/Home.h"
 #include "common/IniFile.h"
 #include "common/Logging.h"
+#include "common/TerminationSignals.h"
 #include "web/core/LiveSettings.h"
 
 #include <QCoreApplication>
 #include <QNetworkInterface>
-#include <QSocketNotifier>
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
 void say(const QString &text) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
-}
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
-}
-
-// Ctrl+C and a stop by the system end the program through its event loop, so that the
-// database connection and the export writer finish properly.
-void quitOnSignals(QCoreApplication &app) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        return;
-    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
-        app.quit();
-    });
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
 }
 
 // Where a phone on the show network finds the server.
@@ -82,6 +53,16 @@ int main(int argc, char *argv[]) {
     for (const QString &problem : std::as_const(problems))
         say(QStringLiteral("parcoura-live: ") + problem);
 
+    // Before the first connection: Firebird's client library takes SIGINT and SIGTERM for itself
+    // and would shut the connections instead of ending the program. Ctrl+C and a stop by the
+    // system end it through its event loop, so that the database connection and the export
+    // writer finish properly; one that hangs is ended after five seconds.
+    TerminationSignals signale(std::chrono::milliseconds(5000));
+    QString signalFehler;
+    if (!signale.installed(&signalFehler))
+        say(QStringLiteral("parcoura-live: ") + signalFehler);
+    QObject::connect(&signale, &TerminationSignals::received, &app, &QCoreApplication::quit);
+
     QString error;
     // A database file named without a server is opened by the engine in this process, beside
     // the console and vistrel.
@@ -96,7 +77,6 @@ int main(int argc, char *argv[]) {
             QStringLiteral(". Einen freien Port in %1 unter [Web] Port eintragen.").arg(ini.path()));
         return 1;
     }
-    quitOnSignals(app);
     say(QStringLiteral("parcoura-live: Live-Ergebnisse unter %1 (Overlay: /overlay, Daten: /api/state.json, "
                        "vMix: /api/live.json); Anzeigemeldungen auf Port %2, Datenbank %3.")
             .arg(addresses(settings.webAdresse, service.httpPort()).join(QStringLiteral(" ")))
