@@ -137,6 +137,15 @@ ResultStore::Ausgang ResultStore::zuruecknehmen() {
         return {Ausgang::Fehlgeschlagen,
                 QStringLiteral("Das vorläufige Ergebnis kann nicht zurückgenommen werden: ") + error};
     }
+    // The row's own values are in the entry again while it is the current one.
+    if (m_vorlaeufigID == m_console.starter().id()) {
+        ResultTexts t = m_console.entry().texts();
+        t.fehler = m_alt.fehler;
+        t.zeit = m_alt.zeit;
+        t.ausgrund = m_alt.ausgrund;
+        t.ergebnis = m_alt.ergebnis;
+        m_console.entry().setTexts(t);
+    }
     return {};
 }
 

@@ -470,6 +470,9 @@ void Round::zuruecksetzen() {
     m_tastenZiel = 0;
     m_console.store().vorlaeufigVergessen();
     emit uhrBeschriftung(QStringLiteral("Countdown"));
+    // A time at rest has the window's colour before it is shown: the reset of a round over the
+    // time must not send the next starter's 0.00 in red.
+    setFarbe(ZeitFarbe::Fenster);
     setFehler(QStringLiteral("0.00"));
     setZeit(QStringLiteral("0.00"));
     setStrafsekundenText(QStringLiteral("0"));
@@ -477,9 +480,17 @@ void Round::zuruecksetzen() {
     emit geraetNettoAnzeige(QStringLiteral("0.00"));
     emit verweigerungAnzeige(0);
     emit countdownAnzeige(CountdownKnopf::Countdown);
-    setFarbe(ZeitFarbe::Fenster);
     setRang(QString());
     emit zurueckgesetzt();
+}
+
+void Round::abbrechen() {
+    if (m_console.store().vorlaeufigID() > 0) {
+        const ResultStore::Ausgang ausgang = m_console.store().zuruecknehmen();
+        if (!gespeichert(ausgang.ok(), ausgang.text))
+            return;
+    }
+    zuruecksetzen();
 }
 
 void Round::einstellungenUebernommen() {

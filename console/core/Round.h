@@ -101,6 +101,10 @@ public:
     void bestaetigen();
     void rueckgaengig();
     void zuruecksetzen();
+    // The reset of the timekeeper (the button, Escape): an unconfirmed finish gives its row the
+    // earlier values back first, as moving to another row does; when that cannot be written the
+    // round stays as it is and the failure is said.
+    void abbrechen();
     // The timing settings were taken over: a shown time is evaluated anew, the rank emptied; the
     // round stays where it was.
     void einstellungenUebernommen();

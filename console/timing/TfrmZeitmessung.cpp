@@ -606,7 +606,7 @@ void TfrmZeitmessung::btnResetClick() {
 }
 
 void TfrmZeitmessung::Zuruecksetzen() {
-    round().zuruecksetzen();
+    round().abbrechen();
 }
 
 // ---- impulse lists and log ---------------------------------------------------------------------

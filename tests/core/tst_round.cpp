@@ -4,6 +4,7 @@
 #include "console/ranking/ResultKey.h"
 #include "console/robot/RoboToris.h"
 #include "console/robot/RobotQueue.h"
+#include "tests/display/FirebirdServer.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QSignalSpy>
@@ -219,6 +220,8 @@ private slots:
     void statusKeysAskFirst_data();
     void statusKeysAskFirst();
     void failedConfirmationKeepsTheResult();
+    void resetRevertsAnUnconfirmedFinish();
+    void confirmationGoesThroughAfterAServerOutage();
     void clearFirstPhaseOffersTheSecond_data();
     void clearFirstPhaseOffersTheSecond();
     void secondPhase_data();
@@ -338,6 +341,21 @@ void TestRound::timedRound() {
     QCOMPARE(r.console.entry().fehler().toDouble(), fehler.toDouble());
     QCOMPARE(a.verarbeitet, QStringList{fehler});
     QVERIFY(r.console.anfragen.isEmpty());
+
+    // The reset shows the time at rest in the window's colour: the outputs hear of 0.00 as a
+    // time that is not red, whatever the finish was.
+    QSignalSpy ausgaben(&r.console.hub(), &OutputHub::valueChanged);
+    round.zuruecksetzen();
+    bool zeitGesehen = false;
+    for (const QList<QVariant> &args : std::as_const(ausgaben)) {
+        const OutputChange c = args.first().value<OutputChange>();
+        if (c.field != OutputField::Time)
+            continue;
+        zeitGesehen = true;
+        QCOMPARE(c.text, QStringLiteral("0.00"));
+        QVERIFY(!c.timeRed);
+    }
+    QVERIFY(zeitGesehen);
 }
 
 // "Idealzeit": two seconds either side of the allowed time are free; beyond them the faults
@@ -843,6 +861,8 @@ void TestRound::failedConfirmationKeepsTheResult() {
     QCOMPARE(round.zustand(), ImZiel);
     QCOMPARE(round.zeitText(), QStringLiteral("61.23"));
     QCOMPARE(r.console.store().vorlaeufigID(), r.first);
+    // The robot hears of a result only once it is stored.
+    QVERIFY(r.robotLines().isEmpty());
 
     QString error;
     QVERIFY2(r.console.connection().open(pfad, db::Login{}, &error), qPrintable(error));
@@ -855,6 +875,106 @@ void TestRound::failedConfirmationKeepsTheResult() {
     QCOMPARE(row.value("ZEIT1UMLAUF").toDouble(), 61.23);
     QCOMPARE(row.value("BOOL_START").toInt(), 0);
     QCOMPARE(r.console.store().vorlaeufigID(), 0);
+    QCOMPARE(r.robotLines(), QStringList{"SP,0007,1,0,0.00,61.23,"});
+}
+
+// The timekeeper's reset after a finish that was not confirmed: the row gets its earlier values
+// back (it must not stay ranked while the starter is still to start); a revert that cannot be
+// written leaves the round as it was, said.
+void TestRound::resetRevertsAnUnconfirmedFinish() {
+    DbRig r(JudgingMode::Round);
+    Round &round = r.round();
+    r.database.exec(QStringLiteral("update PRF set FEHLER1UMLAUF = 4, ZEIT1UMLAUF = 70.5, ERGVISUMME = '555' "
+                                   "where ID = :id"),
+                    {{QStringLiteral("id"), r.first}});
+    r.console.entry().setTexts({"4", "70.5", "0", "555", {}, {}, {}});
+    r.ride(61230);
+    QCOMPARE(r.row(r.first).value("ZEIT1UMLAUF").toDouble(), 61.23);
+    QSignalSpy fehler(&round, &Round::fehlerMeldung);
+
+    const QString pfad = r.console.connection().databaseName();
+    r.console.connection().close();
+    round.abbrechen();
+    QCOMPARE(fehler.size(), 1);
+    QCOMPARE(round.zustand(), ImZiel);
+    QString error;
+    QVERIFY2(r.console.connection().open(pfad, db::Login{}, &error), qPrintable(error));
+
+    round.abbrechen();
+    QCOMPARE(round.zustand(), Bereit);
+    const QVariantMap row = r.row(r.first);
+    QCOMPARE(row.value("FEHLER1UMLAUF").toDouble(), 4.0);
+    QCOMPARE(row.value("ZEIT1UMLAUF").toDouble(), 70.5);
+    QCOMPARE(row.value("ERGVISUMME").toString().trimmed(), QStringLiteral("555"));
+    QCOMPARE(r.console.entry().zeit(), QStringLiteral("70.5"));
+    QCOMPARE(r.console.store().vorlaeufigID(), 0);
+    // A reset with nothing provisional writes nothing.
+    r.database.exec(QStringLiteral("update PRF set ZEIT1UMLAUF = 80 where ID = :id"),
+                    {{QStringLiteral("id"), r.first}});
+    round.abbrechen();
+    QCOMPARE(r.row(r.first).value("ZEIT1UMLAUF").toDouble(), 80.0);
+}
+
+// The server goes away between the finish and the confirmation: the confirmation fails, said,
+// with the result kept; once the server is back the next confirmation reconnects and stores it,
+// once, and the robot hears of it once.
+void TestRound::confirmationGoesThroughAfterAServerOutage() {
+    QVERIFY2(FirebirdServer::unusable().isEmpty(), qPrintable(FirebirdServer::unusable()));
+    const db::Login login;
+    FirebirdServer server;
+    QString error;
+    QVERIFY2(server.prepare(login.password, &error), qPrintable(error));
+    QVERIFY2(server.start(&error), qPrintable(error));
+    const QString pfad = server.databaseName(QStringLiteral("show.fdb"));
+    QVERIFY2(db::createDatabase(pfad, db::schemaFile(), login, &error), qPrintable(error));
+    qint64 id = 0;
+    {
+        QSqlDatabase con = db::open(pfad, login, &error, QStringLiteral("outage-setup"));
+        QVERIFY2(con.isOpen(), qPrintable(error));
+        db::Statement insert(con);
+        insert.add(QStringLiteral("insert into PRF (PRNUM, ABTEILUNG, STARTNUM, KOPFNR, PFNAM, NAME) "
+                                  "values (1, 0, 1, 7, 'Horse', 'Rider')"));
+        QVERIFY2(insert.exec(&error), qPrintable(error));
+        db::Statement select(con);
+        select.add(QStringLiteral("select ID from PRF"));
+        QList<QVariantMap> rows;
+        QVERIFY2(select.select(&rows, &error), qPrintable(error));
+        id = rows.value(0).value(QStringLiteral("ID")).toLongLong();
+        db::close(con);
+    }
+    Rig r(JudgingMode::Round);
+    r.settings(80);
+    QVERIFY2(r.console.connection().open(pfad, login, &error), qPrintable(error));
+    r.console.starter().set(id, {{QStringLiteral("ID"), id}, {QStringLiteral("KOPFNR"), 7}});
+    Round &round = r.round();
+    QSignalSpy fehler(&round, &Round::fehlerMeldung);
+    r.ride(61230);
+    QCOMPARE(fehler.size(), 0);
+
+    server.stop();
+    round.bestaetigen();
+    QCOMPARE(fehler.size(), 1);
+    QCOMPARE(round.zustand(), ImZiel);
+    QVERIFY(r.console.robot().pending().isEmpty());
+
+    QVERIFY2(server.start(&error), qPrintable(error));
+    round.bestaetigen();
+    QCOMPARE(fehler.size(), 1);
+    QCOMPARE(round.zustand(), Bereit);
+    r.console.connection().close();
+    QSqlDatabase con = db::open(pfad, login, &error, QStringLiteral("outage-check"));
+    QVERIFY2(con.isOpen(), qPrintable(error));
+    db::Statement read(con);
+    read.add(QStringLiteral("select ZEIT1UMLAUF, BOOL_START from PRF"));
+    QList<QVariantMap> rows;
+    QVERIFY2(read.select(&rows, &error), qPrintable(error));
+    db::close(con);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].value(QStringLiteral("ZEIT1UMLAUF")).toDouble(), 61.23);
+    QCOMPARE(rows[0].value(QStringLiteral("BOOL_START")).toInt(), 0);
+    QCOMPARE(r.console.robot().pending().size() +
+                 QDir(robot::resultFolder(r.console.ini())).entryList(QDir::Files).size(),
+             1);
 }
 
 // ---- second phase ------------------------------------------------------------------------------
