@@ -243,22 +243,51 @@ bool PrfRepository::readList(int prnum, int abteilung, const QString &orderLine,
     return true;
 }
 
+QString prf::oneRankStatement(bool throughIndex) {
+    // The rank RANG gives a starter: ranked are the rows of competition and section whose key
+    // is neither NULL nor blank, and equal keys share the rank of the first of them (1, 2, 2,
+    // 4), so the rank is one more than the number of ranked rows with a smaller key. Both
+    // compare the CHAR keys alike (trailing blanks do not count). A starter of another
+    // competition, or without a key, gets no row.
+    return QStringLiteral("select (select count(*) from PRF Q"
+                          " where Q.PRNUM = :PRNUM and Q.ABTEILUNG = :ABTEILUNG"
+                          " and Q.ERGVISUMME < P.ERGVISUMME and Q.ERGVISUMME <> ''") +
+           // The optimizer would as well take the key's own index, which crosses every
+           // competition of the show.
+           (throughIndex ? QStringLiteral(" PLAN (Q INDEX (PRF_IDX5))") : QString()) +
+           QStringLiteral(
+               ") + 1 as RANG from PRF P"
+               " where P.ID = :ID and P.PRNUM = :PRNUM and P.ABTEILUNG = :ABTEILUNG and P.ERGVISUMME <> ''");
+}
+
 bool PrfRepository::rank(int prnum, int abteilung, qint64 id, std::optional<int> *rank, QString *error) {
     rank->reset();
-    db::Statement st(m_db);
-    st.add(QStringLiteral("select * from rang "))
-        .add(u'(' + QString::number(prnum))
-        .add(QStringLiteral(" ,") + QString::number(abteilung))
-        .add(QStringLiteral(")"))
-        // Only the starter's row crosses to the client; the procedure ranks the whole field.
-        .add(QStringLiteral("where ID = :ID"));
-    st.set(QStringLiteral("ID"), id);
-    QList<QVariantMap> rows;
-    if (!selectRows(st, &rows, error))
-        return false;
-    for (const QVariantMap &row : rows)
-        if (row.value(QStringLiteral("ID")).toLongLong() == id)
-            *rank = row.value(QStringLiteral("RANG")).toInt();
+    // A database the schema could not be brought up to has no index to name; the count then
+    // takes what the optimizer finds.
+    for (const bool throughIndex : {m_rankIndex, false}) {
+        QSqlQuery query(m_db);
+        query.setForwardOnly(true);
+        const bool own = m_db.transaction();
+        bool ok = query.prepare(prf::oneRankStatement(throughIndex));
+        if (ok) {
+            query.bindValue(QStringLiteral(":PRNUM"), prnum);
+            query.bindValue(QStringLiteral(":ABTEILUNG"), abteilung);
+            query.bindValue(QStringLiteral(":ID"), id);
+            ok = query.exec();
+        }
+        if (ok && query.next())
+            *rank = query.value(0).toInt();
+        const QSqlError failure = query.lastError();
+        query.finish();
+        if (own)
+            m_db.commit();
+        if (ok && !failure.isValid())
+            return true;
+        rank->reset();
+        if (!throughIndex)
+            return fail(error, db::engineText(failure));
+        m_rankIndex = false;
+    }
     return true;
 }
 

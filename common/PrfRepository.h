@@ -95,6 +95,10 @@ inline const QString defaultOrder =
 // joined by ID in memory; the rows and columns are those of the left join.
 QStringList listStatementLines(int competition, int section, const QString &orderLine = defaultOrder);
 QString rankStatement(int competition, int section);
+// The rank of one starter as RANG gives it, counted through index PRF_IDX5 (or, without
+// throughIndex, through whatever index the optimizer takes); parameters :PRNUM, :ABTEILUNG and
+// :ID, one row with RANG when the starter is ranked, none otherwise.
+QString oneRankStatement(bool throughIndex = true);
 
 // True when the name is one of PRF's columns (any case).
 bool isColumn(const QString &name);
@@ -108,7 +112,10 @@ bool fitsColumn(const QString &column, double value, const QString &fieldName, Q
 class PrfRepository {
 public:
     explicit PrfRepository(QSqlDatabase database = QSqlDatabase()) : m_db(std::move(database)) {}
-    void setDatabase(QSqlDatabase database) { m_db = std::move(database); }
+    void setDatabase(QSqlDatabase database) {
+        m_db = std::move(database);
+        m_rankIndex = true;
+    }
     QSqlDatabase database() const { return m_db; }
     bool isOpen() const { return m_db.isOpen(); }
 
@@ -117,7 +124,8 @@ public:
     // the given order, then the ranks of rang(n, a) joined by ID, read in one snapshot.
     bool readList(int prnum, int abteilung, const QString &orderLine, prf::ListRows *out,
                   QString *error = nullptr);
-    // The rank of one starter from RANG; *rank stays empty when the procedure does not list it.
+    // The rank RANG gives one starter, without ranking the field; *rank stays empty when the
+    // procedure would not list the starter.
     bool rank(int prnum, int abteilung, qint64 id, std::optional<int> *rank, QString *error = nullptr);
     // Competition numbers and sections present, in order.
     bool competitions(QList<std::pair<QVariant, QVariant>> *out, QString *error = nullptr);
@@ -182,4 +190,6 @@ private:
     // The driver builds a record with one catalogue query per column; the names of a statement
     // never change, so they are asked for once.
     QHash<QString, QStringList> m_namesOf;
+    // False once the rank's index turned out missing from this database.
+    bool m_rankIndex = true;
 };

@@ -66,6 +66,10 @@ CREATE INDEX PRF_IDX3 ON PRF (STARTNUM);
 -- Every list, RANG and RANG_MANNSCHAFT select one competition and section; a show's database
 -- holds all its competitions, and RANG runs once per listed row.
 CREATE INDEX PRF_IDX4 ON PRF (PRNUM, ABTEILUNG);
+-- The rank of one starter after a finish: the starters of the same competition and section
+-- with a smaller key are counted through this index instead of ranking the whole field. The
+-- console adds it to a database made before it existed when it connects.
+CREATE INDEX PRF_IDX5 ON PRF (PRNUM, ABTEILUNG, ERGVISUMME);
 
 -- The competition the speaker's display shows. The console's competition selection keeps it
 -- at exactly one row (delete all, insert one); the display's queries and RANG_MANNSCHAFT

@@ -1,6 +1,8 @@
 // Cost of the timing window's hot paths on the embedded engine: one running-time refresh, and
-// a finish up to the rank shown (provisional store + key + RANG) at 50, 500 and 5000 starters.
-// Each figure comes with a baseline measured in the same run.
+// a finish up to the rank shown (provisional store + key + the starter's rank) at 50, 500 and
+// 5000 starters, half of them with a result. Each figure comes with a baseline measured in the
+// same run. Targets: the finish at 5000 starters within 5x the bare UPDATE+commit, at 500 below
+// 2 ms median (on a quiet machine).
 
 #include "common/Database.h"
 #include "common/Dialogs.h"
@@ -85,6 +87,7 @@ int main(int argc, char **argv) {
         print("  Timer1Timer", refresh, baseline);
     }
 
+    QStringList verdicts;
     for (int starters : {50, 500, 5000}) {
         ConsoleFixture f;
         addStarters(f.database, starters);
@@ -116,7 +119,18 @@ int main(int argc, char **argv) {
             std::printf("  (no rank shown: the measurement is not valid)\n");
         std::printf("finish to rank shown, %d starters (baseline: bare UPDATE+commit)\n", starters);
         print("  baseline UPDATE+commit", baseline, baseline);
-        print("  btnZielClick (store + key + RANG)", finish, baseline);
+        print("  btnZielClick (store + key + rank)", finish, baseline);
+        if (starters == 5000)
+            verdicts << QStringLiteral("finish at 5000 starters <= 5x bare UPDATE+commit: %1 (%2x)")
+                            .arg(finish.median <= 5 * baseline.median ? "ja" : "NEIN")
+                            .arg(finish.median / baseline.median, 0, 'f', 1);
+        if (starters == 500)
+            verdicts << QStringLiteral("finish at 500 starters < 2 ms median: %1 (%2 ms)")
+                            .arg(finish.median < 2000 ? "ja" : "NEIN")
+                            .arg(finish.median / 1000, 0, 'f', 2);
     }
+    std::printf("targets:\n");
+    for (const QString &v : std::as_const(verdicts))
+        std::printf("  %s\n", qPrintable(v));
     return 0;
 }

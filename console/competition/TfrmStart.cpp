@@ -11,6 +11,7 @@
 #include "common/IniFile.h"
 #include "common/KeyPreview.h"
 #include "common/NumberText.h"
+#include "common/Schema.h"
 #include "common/Win1252.h"
 #include "console/core/ConsoleContext.h"
 #include "console/core/ModeTable.h"
@@ -313,8 +314,16 @@ void TfrmStart::starterVeroeffentlichen() {
 }
 
 bool TfrmStart::connectDatabase(QString *error) {
-    return m_console->connection().open(m_console->competition().databaseName(),
-                                        db::loginFrom(m_console->ini()), error);
+    DatabaseConnection &connection = m_console->connection();
+    const QString databaseName = m_console->competition().databaseName();
+    const bool kept = connection.isOpen() && connection.databaseName() == databaseName;
+    if (!connection.open(databaseName, db::loginFrom(m_console->ini()), error))
+        return false;
+    // A database made by an older version gets what this one adds; without it it still works.
+    QSqlDatabase database = connection.database();
+    if (QString why; !kept && !db::ensureSchema(database, &why))
+        dialogs::warning(this, QStringLiteral("Achtung"), why);
+    return true;
 }
 
 bool TfrmStart::Start1Click() {

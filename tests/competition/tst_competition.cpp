@@ -46,6 +46,7 @@ private slots:
     void reloadOrderAndFilter();
     void emptyCompetitionAndLogFile();
     void unopenableDatabaseLeavesListClosed();
+    void olderDatabaseGetsTheRankIndexOnConnect();
     void currentRowFillsEntryPanel();
     void commaBecomesPointOnLeavingField();
     void createdDatabaseIsSharedWithAnotherProcess();
@@ -205,6 +206,20 @@ void TestCompetition::unopenableDatabaseLeavesListClosed() {
     f.console->competition().setDatabaseName(f.database.path());
     QVERIFY(f.start()->Start1Click());
     QCOMPARE(f.start()->rowCount(), 1);
+}
+
+void TestCompetition::olderDatabaseGetsTheRankIndexOnConnect() {
+    Fixture f;
+    QVERIFY(f.database.ok());
+    // A show's database made before the rank had its index.
+    QVERIFY(f.database.exec(QStringLiteral("drop index PRF_IDX5")));
+    f.database.addStarter(1, 0, 1, 1, "A", "Rider A");
+    QVERIFY(f.start()->Start1Click());
+    QCOMPARE(f.start()->rowCount(), 1);
+    QVERIFY(dialogs::shown().isEmpty());
+    QCOMPARE(
+        f.database.rows(QStringLiteral("select 1 from RDB$INDICES where RDB$INDEX_NAME = 'PRF_IDX5'")).size(),
+        1);
 }
 
 void TestCompetition::currentRowFillsEntryPanel() {

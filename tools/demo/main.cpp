@@ -4,6 +4,7 @@
 #include "common/Database.h"
 #include "common/IniFile.h"
 #include "common/PrfRepository.h"
+#include "common/Schema.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -87,11 +88,17 @@ int main(int argc, char *argv[]) {
         vistrel.writeString(QStringLiteral("Datenbank"), QStringLiteral("Pfad"), database);
     if (!vistrel.hasKey(netz, QStringLiteral("Adresse")))
         vistrel.writeString(netz, QStringLiteral("Adresse"), loopback);
-    if (QFileInfo::exists(database))
-        return 0;
-
     const db::Login login = db::loginFrom(ini);
     QString error;
+    if (QFileInfo::exists(database)) {
+        // A demo database of an older version gets what this one adds; the console tries again
+        // when it connects, so a failure here stops nothing.
+        QSqlDatabase con = db::open(database, login, &error);
+        if (!con.isOpen() || !db::ensureSchema(con, &error))
+            fail(error);
+        db::close(con);
+        return 0;
+    }
     if (!db::createDatabase(database, db::schemaFile(), login, &error)) {
         fail(error);
         return 1;
