@@ -3,6 +3,7 @@
 #include "ColumnRange.h"
 #include "Database.h"
 #include "Logging.h"
+#include "RowReader.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -70,11 +71,66 @@ bool known(const QString &name) {
     return false;
 }
 
+// The texts of the list and of the ranks as the bytes of the database's code page: the engine
+// would otherwise convert every one of them to the connection's UTF-8 (CHAR(200) to 800
+// bytes), which costs more than the rest of the row. Same rows, columns and order; a cast
+// column is named with this suffix, which the reader takes off again.
+const QString byteTextSuffix = QStringLiteral("_W1252");
+
+QString byteTexts(QString sql, const std::initializer_list<std::pair<const char *, const char *>> &columns) {
+    for (const auto &[column, type] : columns)
+        sql.replace(QLatin1String(column) + u',',
+                    QStringLiteral("cast(%1 as %2 character set octets) as %3%4,")
+                        .arg(QLatin1String(column), QLatin1String(type),
+                             QString::fromLatin1(column).section(u'.', -1).toUpper(), byteTextSuffix));
+    return sql;
+}
+
 } // namespace
 
 QString rankStatement(int prnum, int abteilung) {
     return QStringLiteral("select * from rang(") + QString::number(prnum) + QStringLiteral(" ,") +
            QString::number(abteilung) + u')';
+}
+
+QString listReadStatement(const QString &listSql) {
+    return byteTexts(listSql, {{"prf.PFNAM", "char(50)"},
+                               {"prf.NAME", "char(50)"},
+                               {"prf.VNAME", "char(50)"},
+                               {"prf.TEAM", "varchar(3)"},
+                               {"prf.SUMME", "char(100)"},
+                               {"prf.ERGVISUMME", "char(200)"},
+                               {"prf.stext", "varchar(50)"}});
+}
+
+QString rankReadStatement(int competition, int section) {
+    return QStringLiteral(
+               "select RANG, ID, PRUEF, ABT, PRF, AB, \"MIN\", cast(ERGEBNIS as varchar(200) character "
+               "set octets) as ERGEBNIS%1 from rang(%2 ,%3)")
+        .arg(byteTextSuffix)
+        .arg(competition)
+        .arg(section);
+}
+
+QString exportStatement(int competition, int section, bool asBytes) {
+    const QString numbers = QStringLiteral(
+        "DRE_E,DRE_H,DRE_C,DRE_M,DRE_B, ZEIT1UMLAUF,ZEIT2UMLAUF,ZEIT1STECHEN,ZEIT2STECHEN,ZEIT3STECHEN,"
+        "ZEIT4STECHEN, "
+        "FEHLER1UMLAUF,FEHLER2UMLAUF,FEHLER1STECHEN,FEHLER2STECHEN,FEHLER3STECHEN,FEHLER4STECHEN,"
+        " AUSGRUND,");
+    const QString sql =
+        QStringLiteral("select PRNUM,ABTEILUNG,STARTNUM, KOPFNR,PRF.PFNAM, PRF.NAME,PRF.VNAME,PRF.TEAM,") +
+        numbers +
+        QStringLiteral(" PRF.ERGVISUMME, from PRF where  PRNUM = %1 and ABTEILUNG = %2")
+            .arg(competition)
+            .arg(section);
+    const QString text = asBytes ? byteTexts(sql, {{"PRF.PFNAM", "char(50)"},
+                                                   {"PRF.NAME", "char(50)"},
+                                                   {"PRF.VNAME", "char(50)"},
+                                                   {"PRF.TEAM", "varchar(3)"},
+                                                   {"PRF.ERGVISUMME", "char(200)"}})
+                                 : sql;
+    return QString(text).replace(QStringLiteral(", from PRF"), QStringLiteral(" from PRF"));
 }
 
 QStringList listStatementLines(int competition, int section, const QString &orderLine) {
@@ -175,6 +231,51 @@ QStringList PrfRepository::fieldNames(const QSqlQuery &query, const QString &sql
     return names;
 }
 
+bool PrfRepository::selectAll(const QString &sql, const QString &byteTextSql, db::Rows *out, QString *error) {
+    out->names.clear();
+    out->rows.clear();
+    if (!byteTextSql.isEmpty()) {
+        QSqlQuery query(m_db);
+        query.setForwardOnly(true);
+        if (!query.exec(byteTextSql)) {
+            *error = db::engineText(query.lastError());
+            return false;
+        }
+        switch (db::readRows(query, out, error)) {
+        case db::ReadResult::Read:
+            for (QString &name : out->names)
+                if (name.endsWith(prf::byteTextSuffix))
+                    name.chop(prf::byteTextSuffix.size());
+            return true;
+        case db::ReadResult::Failed:
+            return false;
+        case db::ReadResult::Unsupported:
+            break;
+        }
+    }
+    // Through the driver, value by value.
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.exec(sql)) {
+        *error = db::engineText(query.lastError());
+        return false;
+    }
+    out->names = fieldNames(query, sql);
+    const int count = int(out->names.size());
+    while (query.next()) {
+        QVector<QVariant> row(count);
+        for (int i = 0; i < count; ++i)
+            row[i] = trimmed(query.value(i));
+        out->rows.append(std::move(row));
+    }
+    if (query.lastError().isValid()) {
+        *error = db::engineText(query.lastError());
+        out->rows.clear();
+        return false;
+    }
+    return true;
+}
+
 bool PrfRepository::readList(int prnum, int abteilung, const QString &orderLine, prf::ListRows *out,
                              QString *error) {
     out->fields.clear();
@@ -184,60 +285,34 @@ bool PrfRepository::readList(int prnum, int abteilung, const QString &orderLine,
     const QString listSql = prf::listStatementLines(prnum, abteilung, orderLine).join(QString());
     const QString ranksSql = prf::rankStatement(prnum, abteilung);
     QString failure;
+    db::Rows ranks, list;
     // One snapshot for both statements, so that ranks and rows belong together.
     const bool ownTransaction = m_db.transaction();
-    {
-        QSqlQuery ranks(m_db);
-        ranks.setForwardOnly(true);
-        QHash<qint64, QVector<QVariant>> rankOf;
-        QStringList rankFields;
-        if (!ranks.exec(ranksSql)) {
-            failure = db::engineText(ranks.lastError());
-        } else {
-            rankFields = fieldNames(ranks, ranksSql);
-            const int idColumn = int(rankFields.indexOf(QStringLiteral("ID")));
-            while (ranks.next()) {
-                QVector<QVariant> values(rankFields.size());
-                for (int i = 0; i < rankFields.size(); ++i)
-                    values[i] = trimmed(ranks.value(i));
-                rankOf.insert(ranks.value(idColumn).toLongLong(), values);
-            }
-            if (ranks.lastError().isValid())
-                failure = db::engineText(ranks.lastError());
-        }
-        ranks.finish();
-
-        QSqlQuery list(m_db);
-        list.setForwardOnly(true);
-        if (failure.isEmpty() && !list.exec(listSql))
-            failure = db::engineText(list.lastError());
-        if (failure.isEmpty()) {
-            const QStringList listFields = fieldNames(list, listSql);
-            const int listCount = int(listFields.size());
-            out->fields = listFields + rankFields;
-            const int idColumn = int(listFields.indexOf(QStringLiteral("ID")));
-            const QVector<QVariant> noRank(rankFields.size());
-            while (list.next()) {
-                QVector<QVariant> row(out->fields.size());
-                for (int i = 0; i < listCount; ++i)
-                    row[i] = trimmed(list.value(i));
-                const auto found = rankOf.constFind(list.value(idColumn).toLongLong());
-                const QVector<QVariant> &rank = found == rankOf.cend() ? noRank : *found;
-                for (int i = 0; i < rank.size(); ++i)
-                    row[listCount + i] = rank[i];
-                out->rows.append(row);
-            }
-            if (list.lastError().isValid())
-                failure = db::engineText(list.lastError());
-        }
-        list.finish();
-    }
+    const bool read = selectAll(ranksSql, prf::rankReadStatement(prnum, abteilung), &ranks, &failure) &&
+                      selectAll(listSql, prf::listReadStatement(listSql), &list, &failure);
     if (ownTransaction)
         m_db.commit();
-    if (!failure.isEmpty()) {
-        out->fields.clear();
-        out->rows.clear();
+    if (!read)
         return fail(error, failure);
+
+    const int listCount = int(list.names.size());
+    const int rankCount = int(ranks.names.size());
+    const int listId = int(list.names.indexOf(QStringLiteral("ID")));
+    const int rankId = int(ranks.names.indexOf(QStringLiteral("ID")));
+    if (listId < 0 || rankId < 0)
+        return fail(error, QStringLiteral("Die Teilnehmerliste enthält keine Spalte ID."));
+    QHash<qint64, int> rankOf;
+    rankOf.reserve(ranks.rows.size());
+    for (int r = 0; r < ranks.rows.size(); ++r)
+        rankOf.insert(ranks.rows[r][rankId].toLongLong(), r);
+    const QVector<QVariant> noRank(rankCount);
+    out->fields = list.names + ranks.names;
+    out->rows = std::move(list.rows);
+    for (QVector<QVariant> &row : out->rows) {
+        const auto found = rankOf.constFind(row[listId].toLongLong());
+        const QVector<QVariant> &rank = found == rankOf.cend() ? noRank : ranks.rows[*found];
+        row.reserve(listCount + rankCount);
+        row.append(rank);
     }
     qCDebug(lcDb) << "list" << prnum << abteilung << out->rows.size() << "rows";
     return true;
@@ -605,16 +680,25 @@ bool PrfRepository::replaceCompetition(int prnum, int abteilung, const QList<QVa
 }
 
 bool PrfRepository::exportRows(int prnum, int abteilung, QList<QVariantMap> *rows, QString *error) {
-    db::Statement select(m_db);
-    select.add(QStringLiteral("select PRNUM,ABTEILUNG,STARTNUM, KOPFNR,PFNAM,"))
-        .add(QStringLiteral(" NAME,VNAME,TEAM,DRE_E,DRE_H,DRE_C,DRE_M,DRE_B,"))
-        .add(QStringLiteral(" ZEIT1UMLAUF,ZEIT2UMLAUF,ZEIT1STECHEN,ZEIT2STECHEN,ZEIT3STECHEN,ZEIT4STECHEN,"))
-        .add(QStringLiteral(
-            " FEHLER1UMLAUF,FEHLER2UMLAUF,FEHLER1STECHEN,FEHLER2STECHEN,FEHLER3STECHEN,FEHLER4STECHEN,"))
-        .add(QStringLiteral(" AUSGRUND,"))
-        .add(QStringLiteral(" ERGVISUMME from PRF where  PRNUM = ") + QString::number(prnum))
-        .add(QStringLiteral(" and ABTEILUNG = ") + QString::number(abteilung));
-    return selectRows(select, rows, error);
+    rows->clear();
+    const QString sql = prf::exportStatement(prnum, abteilung, false);
+    const QString byteTextSql = prf::exportStatement(prnum, abteilung, true);
+    db::Rows read;
+    QString failure;
+    const bool ownTransaction = m_db.transaction();
+    const bool ok = selectAll(sql, byteTextSql, &read, &failure);
+    if (ownTransaction)
+        m_db.commit();
+    if (!ok)
+        return fail(error, failure);
+    rows->reserve(read.rows.size());
+    for (const QVector<QVariant> &values : std::as_const(read.rows)) {
+        QVariantMap row;
+        for (int i = 0; i < read.names.size(); ++i)
+            row.insert(read.names[i], values[i]);
+        rows->append(row);
+    }
+    return true;
 }
 
 bool PrfRepository::deleteCompetition(int prnum, int abteilung, QString *error) {

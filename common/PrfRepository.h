@@ -12,6 +12,10 @@
 #include <functional>
 #include <optional>
 
+namespace db {
+struct Rows;
+}
+
 // Table PRF and EINSTELLUNG as both programs, the prints and the dressage window use them. Every
 // statement on these tables is built here: values always go in as parameters, competition and
 // section as integers formatted here, and column names only from the fixed list of PRF's
@@ -95,6 +99,14 @@ inline const QString defaultOrder =
 // joined by ID in memory; the rows and columns are those of the left join.
 QStringList listStatementLines(int competition, int section, const QString &orderLine = defaultOrder);
 QString rankStatement(int competition, int section);
+// The statements the lists and the export run: the same rows, columns and order, each text
+// column cast to the bytes of the database's code page (CHARACTER SET OCTETS) and named with
+// the suffix "_W1252", so that the engine does not convert it to the connection's UTF-8;
+// db::readRows reads them. exportStatement without asBytes is the plain statement.
+QString listReadStatement(const QString &listSql);
+QString rankReadStatement(int competition, int section);
+QString exportStatement(int competition, int section, bool asBytes);
+
 // The rank of one starter as RANG gives it, counted through index PRF_IDX5 (or, without
 // throughIndex, through whatever index the optimizer takes); parameters :PRNUM, :ABTEILUNG and
 // :ID, one row with RANG when the starter is ranked, none otherwise.
@@ -185,6 +197,9 @@ public:
 
 private:
     QStringList fieldNames(const class QSqlQuery &query, const QString &sql);
+    // Every row of a select, in this connection's transaction when one is open: byteTextSql
+    // read straight from the engine, or sql through the driver where that cannot be.
+    bool selectAll(const QString &sql, const QString &byteTextSql, db::Rows *out, QString *error);
 
     QSqlDatabase m_db;
     // The driver builds a record with one catalogue query per column; the names of a statement

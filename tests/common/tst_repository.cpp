@@ -1,10 +1,13 @@
 #include "common/Database.h"
 #include "common/PrfRepository.h"
+#include "common/RowReader.h"
 #include "common/Schema.h"
+#include "tests/display/FirebirdServer.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 #include <thread>
 
@@ -64,6 +67,222 @@ QString schemaText() {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// Competitions 3/0, 3/1 and 4/0 with starters of every kind the lists show: waiting, ridden,
+// out, tied, without key or with a blank one, start numbers below 1, dressage marks, teams,
+// texts with umlauts, the euro sign, blanks before and after, empty and NULL texts.
+bool fillVariedCompetitions(QSqlDatabase db, QString *error) {
+    db::Transaction tx(db);
+    const QString k1 = roundKey(65, 0, 61200), k2 = roundKey(65, 4000, 65120), k3 = roundKey(33, 0, 38440);
+    const QVariant none;
+    struct Row {
+        int prnum, abt;
+        double startnum;
+        QVariant kopfnr, pfnam, name, vname, team, key, status, stechen, boolStart;
+        QVariant f1, z1, f2, z2, fs1, zs1, dreH, dreE, prozent, team_nr, team_platz, stext;
+    };
+    const QList<Row> rows = {
+        {3,
+         0,
+         1,
+         101,
+         "Wäldchens Glück",
+         "Jürgen Müller",
+         "RV Gößweinstein",
+         "GER",
+         none,
+         none,
+         none,
+         1,
+         none,
+         none,
+         none,
+         none,
+         none,
+         none,
+         none,
+         none,
+         none,
+         none,
+         none,
+         none},
+        {3,      0,     2,    102,  "Cœur €uro", " Anna  Blank ",
+         "RV  ", "FRA", k2,   none, none,        0,
+         4,      65.12, none, none, none,        none,
+         none,   none,  none, 7,    1,           "Team Nord"},
+        {3, 0,     3,    103,  "",   "Tie One", none, none, k2 + "  ", none, none, 0,
+         4, 65.12, none, none, none, none,      none, none, none,      7,    2,    "Team Nord"},
+        {3, 0,    4,    104,  "Jump", "Off", "Club", "SUI", k3,   none, none, 0,
+         0, 61.2, none, none, 0,      38.44, none,   none,  none, none, none, none},
+        {3,    0,    5,    none, "Out", "Eliminated", "Club", "GER", none, 1,    none, -1,
+         none, none, none, none, none,  none,         none,   none,  none, none, none, none},
+        {3,    0,    6,    106,  "Retired", "In Jump-off", "Club", "GER", roundKey(33, 99000, 0),
+         none, 2,    -2,   8,    70.01,     none,          none,   none,  none,
+         none, none, none, none, none,      none},
+        {3,    0,    7,    107,  "Blank key", "Dressage", "Club", "AUT", "",     10,   none, -10,
+         none, none, none, none, none,        none,       7.125,  6.5,   70.056, none, none, none},
+        {3,
+         0,
+         8.5,
+         108,
+         "Late entry",
+         "Second round",
+         "Club",
+         "GER",
+         roundKey(49, 4000, 105620),
+         none,
+         none,
+         0,
+         4,
+         65.12,
+         0,
+         40.5,
+         none,
+         none,
+         none,
+         none,
+         none,
+         none,
+         none,
+         none},
+        {3,      0,     9,    109,  "Waiting", "High start state",
+         "Club", "NED", none, none, none,      5,
+         none,   none,  none, none, none,      none,
+         none,   none,  none, none, none,      none},
+        {3,
+         0,
+         0,
+         110,
+         "Start number 0",
+         "Ranked, not listed",
+         "Club",
+         "GER",
+         k1,
+         none,
+         none,
+         0,
+         none,
+         61.2,
+         none,
+         none,
+         none,
+         none,
+         none,
+         none,
+         none,
+         none,
+         none,
+         none},
+        {3,    0,    10,   111,  "First", "Clear", "Club", "GER", k1,   none, none, 0,
+         none, 61.2, none, none, none,    none,    none,   none,  none, none, none, none},
+        {3, 1,     1,    201,  "Section one", "Rider", "Club", "GER", k2,   none, none, 0,
+         4, 65.12, none, none, none,          none,    none,   none,  none, none, none, none},
+        {4,       0,      1,     301,  "Other competition",
+         "Rider", "Club", "GER", k1,   none,
+         none,    0,      none,  61.2, none,
+         none,    none,   none,  none, none,
+         none,    none,   none,  none},
+    };
+    for (const Row &r : rows) {
+        db::Statement insert(db);
+        insert.add(QStringLiteral(
+            "insert into PRF (PRNUM, ABTEILUNG, STARTNUM, KOPFNR, PFNAM, NAME, VNAME, TEAM, ERGVISUMME, "
+            "AUSGRUND, "
+            "STECHEN, BOOL_START, FEHLER1UMLAUF, ZEIT1UMLAUF, FEHLER2UMLAUF, ZEIT2UMLAUF, FEHLER1STECHEN, "
+            "ZEIT1STECHEN, DRE_H, DRE_E, DRE_PROZENT, MANNSCHAFTNUMMER, MANNSCHAFTSPLATZ, STEXT) values (:p, "
+            ":a, "
+            ":s, :k, :pf, :n, :v, :t, :e, :st, :ste, :b, :f1, :z1, :f2, :z2, :fs1, :zs1, :h, :de, :pz, :m, "
+            ":mp, "
+            ":tx)"));
+        insert.set("p", r.prnum).set("a", r.abt).set("s", r.startnum).set("k", r.kopfnr).set("pf", r.pfnam);
+        insert.set("n", r.name).set("v", r.vname).set("t", r.team).set("e", r.key).set("st", r.status);
+        insert.set("ste", r.stechen).set("b", r.boolStart).set("f1", r.f1).set("z1", r.z1).set("f2", r.f2);
+        insert.set("z2", r.z2).set("fs1", r.fs1).set("zs1", r.zs1).set("h", r.dreH).set("de", r.dreE);
+        insert.set("pz", r.prozent).set("m", r.team_nr).set("mp", r.team_platz).set("tx", r.stext);
+        if (!insert.execInTransaction(error))
+            return false;
+    }
+    return tx.commit(error);
+}
+
+// The competition list as the console's list statement with its left join on RANG gives it
+// through Qt's driver, the texts without their trailing blanks: what the lists read before they
+// were read straight from the engine.
+prf::ListRows listThroughTheDriver(QSqlDatabase db, int n, int a, const QString &orderLine) {
+    QStringList lines = prf::listStatementLines(n, a, orderLine);
+    const qsizetype from = lines[5].indexOf(QStringLiteral(" from PRF"));
+    lines[5] = lines[5].left(from) +
+               QStringLiteral(",rang.* from PRF LEFT JOIN rang(%1 ,%2) ON prf.ID=rang.ID ").arg(n).arg(a);
+    prf::ListRows out;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(lines.join(QString())))
+        return out;
+    const QSqlRecord record = q.record();
+    for (int i = 0; i < record.count(); ++i)
+        out.fields << record.fieldName(i).toUpper();
+    // The rank columns of a starter without rank hold no value at all, not typed NULLs: the
+    // ranks have always been joined in memory.
+    const int firstRankColumn = int(out.fields.lastIndexOf(QStringLiteral("RANG")));
+    while (q.next()) {
+        QVector<QVariant> row;
+        const bool ranked = !q.value(firstRankColumn).isNull();
+        for (int i = 0; i < record.count(); ++i) {
+            if (!ranked && i >= firstRankColumn) {
+                row << QVariant();
+                continue;
+            }
+            QVariant v = q.value(i);
+            if (v.typeId() == QMetaType::QString && !v.isNull()) {
+                QString text = v.toString();
+                while (text.endsWith(u' '))
+                    text.chop(1);
+                v = text;
+            }
+            row << v;
+        }
+        out.rows << row;
+    }
+    return out;
+}
+
+QString described(const QVariant &v) {
+    return QStringLiteral("%1%2 %3").arg(
+        QString::fromLatin1(v.metaType().name()), v.isNull() ? QStringLiteral(" null") : QString(),
+        v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17) : v.toString());
+}
+
+// Row by row, value by value: the same type, the same NULL, the same value.
+void compareLists(const prf::ListRows &actual, const prf::ListRows &expected, bool sameOrder) {
+    QCOMPARE(actual.fields, expected.fields);
+    QCOMPARE(actual.rows.size(), expected.rows.size());
+    const auto text = [](const QVector<QVariant> &row) {
+        QStringList values;
+        for (const QVariant &v : row)
+            values << described(v);
+        return values.join(QStringLiteral(" | "));
+    };
+    QStringList got, want;
+    for (int r = 0; r < actual.rows.size(); ++r) {
+        got << text(actual.rows[r]);
+        want << text(expected.rows[r]);
+    }
+    if (!sameOrder) {
+        got.sort();
+        want.sort();
+    }
+    for (int r = 0; r < got.size(); ++r) {
+        if (got[r] == want[r])
+            continue;
+        // Name the first column that differs.
+        const QStringList g = got[r].split(QStringLiteral(" | ")), w = want[r].split(QStringLiteral(" | "));
+        for (int c = 0; c < g.size() && c < w.size(); ++c)
+            QVERIFY2(g[c] == w[c], qPrintable(QStringLiteral("row %1, %2: %3 instead of %4")
+                                                  .arg(r)
+                                                  .arg(actual.fields.value(c), g[c], w[c])));
+        QCOMPARE(got[r], want[r]);
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Field)
@@ -79,6 +298,9 @@ private slots:
     void twoProgramsBringTheSchemaUpAtOnce();
     void definitionThatFailsIsReportedAndLeavesTheDatabaseUsable();
     void writerInAnotherConnectionHoldsTheDefinitionBackWithoutFreezing();
+    void statementsReadStraightFromTheEngine();
+    void listReadsTheRowsTheDriverReads();
+    void listReadsTheSameRowsThroughAServer();
 };
 
 void TestRepository::rankOfOneStarterEqualsRang_data() {
@@ -350,6 +572,112 @@ void TestRepository::writerInAnotherConnectionHoldsTheDefinitionBackWithoutFreez
     QVERIFY(other.commit());
     QVERIFY2(db::ensureSchema(console, schemaText(), &error), qPrintable(error));
     QVERIFY(hasIndex(tdb, QStringLiteral("PRF_IDX5")));
+}
+
+void TestRepository::statementsReadStraightFromTheEngine() {
+    TestDatabase tdb;
+    QVERIFY2(tdb.ok(), qPrintable(tdb.error()));
+    QString error;
+    QVERIFY2(fillVariedCompetitions(tdb.connection(), &error), qPrintable(error));
+    const QString list = prf::listStatementLines(3, 0).join(QString());
+    const QList<std::pair<QString, QString>> statements = {
+        {list, prf::listReadStatement(list)},
+        {prf::rankStatement(3, 0), prf::rankReadStatement(3, 0)},
+        {prf::exportStatement(3, 0, false), prf::exportStatement(3, 0, true)},
+    };
+    for (const auto &[plain, bytes] : statements) {
+        // The driver's reading of the plain statement, texts without trailing blanks.
+        QSqlQuery driver(tdb.connection());
+        driver.setForwardOnly(true);
+        QVERIFY2(driver.exec(plain), qPrintable(driver.lastError().text()));
+        QStringList names;
+        for (int i = 0; i < driver.record().count(); ++i)
+            names << driver.record().fieldName(i).toUpper();
+        QList<QVector<QVariant>> expected;
+        while (driver.next()) {
+            QVector<QVariant> row;
+            for (int i = 0; i < names.size(); ++i) {
+                QVariant v = driver.value(i);
+                if (v.typeId() == QMetaType::QString && !v.isNull()) {
+                    QString text = v.toString();
+                    while (text.endsWith(u' '))
+                        text.chop(1);
+                    v = text;
+                }
+                row << v;
+            }
+            expected << row;
+        }
+        QVERIFY(!expected.isEmpty());
+
+        QSqlQuery query(tdb.connection());
+        query.setForwardOnly(true);
+        QVERIFY2(query.exec(bytes), qPrintable(query.lastError().text() + u' ' + bytes));
+        db::Rows read;
+        QCOMPARE(db::readRows(query, &read, &error), db::ReadResult::Read);
+        for (QString &name : read.names)
+            name.remove(QStringLiteral("_W1252"));
+        QCOMPARE(read.names, names);
+        QCOMPARE(read.rows.size(), expected.size());
+        for (int r = 0; r < expected.size(); ++r)
+            for (int c = 0; c < names.size(); ++c)
+                QVERIFY2(described(read.rows[r][c]) == described(expected[r][c]),
+                         qPrintable(QStringLiteral("%1, row %2: %3 instead of %4")
+                                        .arg(names[c])
+                                        .arg(r)
+                                        .arg(described(read.rows[r][c]), described(expected[r][c]))));
+    }
+    // A type the reader does not convert is left to the driver.
+    QSqlQuery date(tdb.connection());
+    date.setForwardOnly(true);
+    QVERIFY(date.exec(QStringLiteral("select current_date from RDB$DATABASE")));
+    db::Rows read;
+    QCOMPARE(db::readRows(date, &read, &error), db::ReadResult::Unsupported);
+    QVERIFY(date.next());
+}
+
+void TestRepository::listReadsTheRowsTheDriverReads() {
+    TestDatabase tdb;
+    QVERIFY2(tdb.ok(), qPrintable(tdb.error()));
+    QString error;
+    QVERIFY2(fillVariedCompetitions(tdb.connection(), &error), qPrintable(error));
+    PrfRepository repository(tdb.connection());
+    for (const auto &[n, a] : {std::pair{3, 0}, {3, 1}, {4, 0}, {9, 0}}) {
+        prf::ListRows list;
+        QVERIFY2(repository.readList(n, a, prf::defaultOrder, &list, &error), qPrintable(error));
+        compareLists(list, listThroughTheDriver(tdb.connection(), n, a, prf::defaultOrder), true);
+        QCOMPARE(list.rows.isEmpty(), n == 9);
+    }
+    // The display's order leaves ties to the engine: the same rows, keys in the same order.
+    prf::ListRows list;
+    const QString byKey = QStringLiteral(" order by ERGVISUMME");
+    QVERIFY2(repository.readList(3, 0, byKey, &list, &error), qPrintable(error));
+    compareLists(list, listThroughTheDriver(tdb.connection(), 3, 0, byKey), false);
+    // Inside a transaction the caller holds, as the display reads its lists in one snapshot.
+    QSqlDatabase db = tdb.connection();
+    QVERIFY(db.transaction());
+    QVERIFY2(repository.readList(3, 0, prf::defaultOrder, &list, &error), qPrintable(error));
+    QVERIFY(db.commit());
+    compareLists(list, listThroughTheDriver(tdb.connection(), 3, 0, prf::defaultOrder), true);
+}
+
+void TestRepository::listReadsTheSameRowsThroughAServer() {
+    QVERIFY2(FirebirdServer::unusable().isEmpty(), qPrintable(FirebirdServer::unusable()));
+    FirebirdServer server;
+    const db::Login login;
+    QString error;
+    QVERIFY2(server.prepare(login.password, &error), qPrintable(error));
+    QVERIFY2(server.start(&error), qPrintable(error));
+    QTemporaryDir dir;
+    const QString path = server.databaseName(dir.filePath(QStringLiteral("show.fdb")));
+    QVERIFY2(db::createDatabase(path, TestDatabase::schemaFile(), login, &error), qPrintable(error));
+    QSqlDatabase db = db::open(path, login, &error, QStringLiteral("through-server"));
+    QVERIFY2(db.isOpen(), qPrintable(error));
+    QVERIFY2(fillVariedCompetitions(db, &error), qPrintable(error));
+    prf::ListRows list;
+    QVERIFY2(PrfRepository(db).readList(3, 0, prf::defaultOrder, &list, &error), qPrintable(error));
+    compareLists(list, listThroughTheDriver(db, 3, 0, prf::defaultOrder), true);
+    db::close(db);
 }
 
 QTEST_GUILESS_MAIN(TestRepository)
