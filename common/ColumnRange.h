@@ -30,4 +30,16 @@ std::optional<Range> rangeOf(const QString &column);
 // field or the field of the tournament software's file).
 QString check(const QString &column, double value, const QString &fieldName = QString());
 
+// A cheap first look for checks of many values (an import): true when the value fits the range
+// beyond doubt, whole where the column is whole and more than a last decimal away from the ends,
+// so that no rounding can take it out. check() decides every other value and words the message.
+inline bool clearlyFits(const Range &range, double value) {
+    if (range.whole())
+        return value >= range.lowest && value <= range.highest && value == double(qint64(value));
+    double step = 1; // one last decimal
+    for (int i = 0; i < range.scale; ++i)
+        step /= 10;
+    return value > range.lowest + step && value < range.highest - step;
+}
+
 } // namespace columnrange

@@ -635,21 +635,46 @@ bool PrfRepository::replaceCompetition(int prnum, int abteilung, const QList<QVa
                                               "STEXT",          "MANNSCHAFTSPLATZ",
                                               "STARTNUM",       "ERGVISUMME",
                                               "STARTZEIT"};
-    // Every number of every row is checked before the transaction starts.
+    static const QHash<QString, int> positionOf = [] {
+        QHash<QString, int> h;
+        for (int i = 0; i < insertColumns.size(); ++i)
+            h.insert(insertColumns[i], i);
+        return h;
+    }();
+    static const QVector<std::optional<columnrange::Range>> ranges = [] {
+        QVector<std::optional<columnrange::Range>> r;
+        for (const QString &c : insertColumns)
+            r.append(columnrange::rangeOf(c));
+        return r;
+    }();
+    // Every number of every row is checked before the transaction starts; one that clearly fits
+    // its column costs two comparisons, the others are worded by the column's check. The rows
+    // become the values of the insert in the order of its columns.
+    QVector<QVector<QVariant>> values;
+    values.reserve(rows.size());
     for (const QVariantMap &row : rows) {
+        QVector<QVariant> bound(insertColumns.size());
         for (auto it = row.begin(); it != row.end(); ++it) {
-            const QString column = it.key().toUpper();
-            if (!insertColumns.contains(column))
+            auto position = positionOf.constFind(it.key());
+            if (position == positionOf.cend())
+                position = positionOf.constFind(it.key().toUpper());
+            if (position == positionOf.cend())
                 return fail(error, QStringLiteral("Unbekannte Spalte '%1' der Tabelle PRF.").arg(it.key()));
             const QVariant &value = it.value();
+            bound[*position] = value;
             if (value.isNull() || value.typeId() == QMetaType::QString)
                 continue;
             bool numeric = false;
             const double number = value.toDouble(&numeric);
+            const auto &range = ranges[*position];
+            if (!numeric || (range && columnrange::clearlyFits(*range, number)))
+                continue;
             QString why;
-            if (numeric && !prf::fitsColumn(column, number, column, &why))
+            const QString column = insertColumns[*position];
+            if (!prf::fitsColumn(column, number, column, &why))
                 return fail(error, (label ? label(row) + QStringLiteral(": ") : QString()) + why);
         }
+        values.append(std::move(bound));
     }
     QString failure;
     db::Transaction tx(m_db);
@@ -661,18 +686,20 @@ bool PrfRepository::replaceCompetition(int prnum, int abteilung, const QList<QVa
         .add(QStringLiteral(" and ABTEILUNG = ") + QString::number(abteilung));
     if (!remove.execInTransaction(&failure))
         return fail(error, failure);
-    QStringList names;
-    for (const QString &c : insertColumns)
-        names << u':' + c;
-    db::Statement insert(m_db);
-    insert.add(QStringLiteral("insert into PRF(") + insertColumns.join(u',') + QStringLiteral(")values (") +
-               names.join(u',') + u')');
-    for (const QVariantMap &row : rows) {
-        insert.clearParams();
-        for (auto it = row.begin(); it != row.end(); ++it)
-            insert.set(it.key(), it.value());
-        if (!insert.execInTransaction(&failure))
-            return fail(error, (label ? label(row) + QStringLiteral(": ") : QString()) + failure);
+    {
+        // One statement, prepared once, for every row; a value left out is written as NULL.
+        QSqlQuery insert(m_db);
+        if (!insert.prepare(QStringLiteral("insert into PRF(") + insertColumns.join(u',') +
+                            QStringLiteral(")values (") +
+                            QStringList(insertColumns.size(), QStringLiteral("?")).join(u',') + u')'))
+            return fail(error, db::engineText(insert.lastError()));
+        for (int r = 0; r < values.size(); ++r) {
+            for (int c = 0; c < values[r].size(); ++c)
+                insert.bindValue(c, values[r][c]);
+            if (!insert.exec())
+                return fail(error, (label ? label(rows[r]) + QStringLiteral(": ") : QString()) +
+                                       db::engineText(insert.lastError()));
+        }
     }
     if (!tx.commit(&failure))
         return fail(error, failure);

@@ -1,9 +1,12 @@
-// Import and export of a TORIS competition file of 300 starters through the competition
-// selection window, with the embedded database: the import reads the file and replaces the
-// competition's rows in one transaction, the export selects the results and updates the file.
-// The baseline, measured in the same run, is the bare file read of the import.
+// Import and export of a TORIS competition file of 300 and of 5,000 starters through the
+// competition selection window, with the embedded database (forced writes on, as a show's
+// database): the import reads the file and replaces the competition's rows in one transaction,
+// the export selects the results and updates the file. The baseline, measured in the same run,
+// is the file read of the import (readStarters). Each figure is given as wall-clock time
+// (median, p99) and as processor time of this thread (median), which does not depend on what
+// else the machine runs. Target: the import within 10x the reading.
 //
-//     bench_import [runs]   (default 30)
+//     bench_import [runs]   (default 30; a tenth of it at 5,000 starters)
 
 #include "common/Clock.h"
 #include "common/Database.h"
@@ -24,15 +27,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
 namespace {
 
-constexpr int starters = 300;
-
 // The layout of the tournament software's file as the test fixtures have it.
-bool writeTorisFile(const QString &path) {
+bool writeTorisFile(const QString &path, int starters) {
     DBFHandle h = DBFCreate(QFile::encodeName(path).constData());
     if (!h)
         return false;
@@ -70,13 +72,19 @@ bool writeTorisFile(const QString &path) {
 }
 
 struct Figures {
-    double median;
-    double p99;
+    double median = 0, p99 = 0, cpu = 0; // ms; cpu: median processor time of this thread
 };
 
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 Figures measure(int runs, const std::function<bool()> &work) {
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     for (int i = 0; i < runs; ++i) {
+        const double cpu0 = threadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         if (!work()) {
             std::fprintf(stderr, "run %d failed: %s\n", i, qPrintable(dialogs::shownTexts().join(" | ")));
@@ -84,12 +92,19 @@ Figures measure(int runs, const std::function<bool()> &work) {
         }
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        cpu.push_back(threadCpuMs() - cpu0);
     }
     std::sort(ms.begin(), ms.end());
-    const auto at = [&](double q) {
-        return ms[std::min(ms.size() - 1, size_t(q * double(ms.size() - 1) + 0.5))];
+    std::sort(cpu.begin(), cpu.end());
+    const auto at = [](const std::vector<double> &v, double q) {
+        return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
     };
-    return {at(0.5), at(0.99)};
+    return {at(ms, 0.5), at(ms, 0.99), at(cpu, 0.5)};
+}
+
+void print(const char *what, const Figures &f, const Figures &base) {
+    std::printf("%-44s %10.2f %10.2f %8.2f %10.2f %8.2f\n", what, f.median, f.p99, f.median / base.median,
+                f.cpu, f.cpu / base.cpu);
 }
 
 } // namespace
@@ -98,63 +113,73 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(5, atoi(argv[1])) : 30;
+    const int defaultRuns = argc > 1 ? std::max(5, atoi(argv[1])) : 30;
     dialogs::setScripted(true);
+    QStringList verdicts;
 
-    QTemporaryDir home;
-    const QString database = home.filePath("db/bench.fdb");
-    QString error;
-    if (!db::createDatabase(database, db::schemaFile(), db::Login(), &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    const QString torisFile = home.filePath("P06V8.dbf");
-    if (!writeTorisFile(torisFile))
-        return 1;
-    IniFile(home.filePath("parcoura.ini")).writeString("Datenbank", "FileName", database);
-    ManualClock clock;
-    Console console(home.path(), clock);
-    console.createWindows();
-    TfrmUebernahme *w = console.frmUebernahme;
-    w->edtVerzeichnis->setText(home.path() + u'/');
-    w->edtPrfwahl->setText("P06V8.DBF");
-
-    const Figures bare = measure(runs, [&] {
-        QList<toris::StarterRecord> s;
-        return toris::readStarters(torisFile, &s) && s.size() == starters;
-    });
-    const Figures import = measure(runs, [&] {
-        dialogs::clear();
-        dialogs::queueAnswer(QMessageBox::Ok);
-        return w->btnImportClick();
-    });
-    // Results for every starter, then the export writes all 300 rows.
-    {
-        QSqlDatabase con = db::open(database, db::Login(), &error);
-        auto *st = new db::Statement(con);
-        st->add("update PRF set ZEIT1UMLAUF = 55.5 + mod(KOPFNR, 23), FEHLER1UMLAUF = 4, AUSGRUND = "
-                "iif(mod(KOPFNR, 25) = 0, 2, null)");
-        const bool ok = st->exec(&error);
-        delete st;
-        db::close(con);
-        if (!ok) {
+    for (const int starters : {300, 5000}) {
+        const int runs = starters > 1000 ? std::max(5, defaultRuns / 10) : defaultRuns;
+        QTemporaryDir home;
+        const QString database = home.filePath("db/bench.fdb");
+        QString error;
+        if (!db::createDatabase(database, db::schemaFile(), db::Login(), &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }
-    }
-    w->setCompetition(6, 0);
-    const Figures exportFigures = measure(runs, [&] {
-        dialogs::clear();
-        return w->btnExportClick();
-    });
+        const QString torisFile = home.filePath("P06V8.dbf");
+        if (!writeTorisFile(torisFile, starters))
+            return 1;
+        IniFile(home.filePath("parcoura.ini")).writeString("Datenbank", "FileName", database);
+        ManualClock clock;
+        Console console(home.path(), clock);
+        console.createWindows();
+        TfrmUebernahme *w = console.frmUebernahme;
+        w->edtVerzeichnis->setText(home.path() + u'/');
+        w->edtPrfwahl->setText("P06V8.DBF");
 
-    std::printf("TORIS file of %d starters, embedded database, %d runs each\n", starters, runs);
-    std::printf("%-44s %10s %10s %12s\n", "", "median ms", "p99 ms", "ratio (med)");
-    std::printf("%-44s %10.2f %10.2f %12.2f\n", "baseline: read the file (readStarters)", bare.median,
-                bare.p99, 1.0);
-    std::printf("%-44s %10.2f %10.2f %12.2f\n", "import (btnImportClick, one transaction)", import.median,
-                import.p99, import.median / bare.median);
-    std::printf("%-44s %10.2f %10.2f %12.2f\n", "export (btnExportClick)", exportFigures.median,
-                exportFigures.p99, exportFigures.median / bare.median);
+        const Figures read = measure(runs, [&] {
+            QList<toris::StarterRecord> s;
+            return toris::readStarters(torisFile, &s) && s.size() == starters;
+        });
+        const Figures import = measure(runs, [&] {
+            dialogs::clear();
+            dialogs::queueAnswer(QMessageBox::Ok);
+            return w->btnImportClick();
+        });
+        // Results for every starter, then the export writes every row.
+        {
+            QSqlDatabase con = db::open(database, db::Login(), &error);
+            auto *st = new db::Statement(con);
+            st->add("update PRF set ZEIT1UMLAUF = 55.5 + mod(KOPFNR, 23), FEHLER1UMLAUF = 4, AUSGRUND = "
+                    "iif(mod(KOPFNR, 25) = 0, 2, null)");
+            const bool ok = st->exec(&error);
+            delete st;
+            db::close(con);
+            if (!ok) {
+                std::fprintf(stderr, "%s\n", qPrintable(error));
+                return 1;
+            }
+        }
+        w->setCompetition(6, 0);
+        const Figures exportFigures = measure(runs, [&] {
+            dialogs::clear();
+            return w->btnExportClick();
+        });
+
+        std::printf("TORIS file of %d starters, embedded database, %d runs each\n", starters, runs);
+        std::printf("%-44s %10s %10s %8s %10s %8s\n", "", "median ms", "p99 ms", "ratio", "cpu ms", "ratio");
+        print("baseline: read the file (readStarters)", read, read);
+        print("import (btnImportClick, one transaction)", import, read);
+        print("export (btnExportClick)", exportFigures, read);
+        std::printf("\n");
+        verdicts << QStringLiteral("%1 starters: import <= 10x reading: %2 (%3x; processor time %4x)")
+                        .arg(starters)
+                        .arg(import.median <= 10 * read.median ? "ja" : "NEIN")
+                        .arg(import.median / read.median, 0, 'f', 1)
+                        .arg(import.cpu / read.cpu, 0, 'f', 1);
+    }
+    std::printf("targets:\n");
+    for (const QString &v : std::as_const(verdicts))
+        std::printf("  %s\n", qPrintable(v));
     return 0;
 }

@@ -91,14 +91,21 @@ QString name(CodePage page) {
 }
 
 QString decode(CodePage page, const QByteArray &bytes) {
+    return decode(page, bytes.constData(), bytes.size());
+}
+
+QString decode(CodePage page, const char *bytes, qsizetype length) {
+    // Every page keeps ASCII; Windows-1252 differs from Latin-1 in 0x80..0x9F only.
+    QString out = QString::fromLatin1(bytes, length);
     const auto *table = upperHalf(page);
-    if (!table)
-        return win1252::decode(bytes);
-    QString out;
-    out.reserve(bytes.size());
-    for (char b : bytes) {
-        const auto byte = static_cast<unsigned char>(b);
-        out.append(QChar(byte < 0x80 ? char16_t(byte) : (*table)[byte - 0x80]));
+    for (qsizetype i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x80)
+            continue;
+        if (table)
+            out[i] = QChar((*table)[byte - 0x80]);
+        else if (byte <= 0x9F)
+            out[i] = QChar(win1252::toUnicode(byte));
     }
     return out;
 }

@@ -16,6 +16,7 @@ CodePage fromLanguageDriver(unsigned char driver);
 QString name(CodePage page);
 
 QString decode(CodePage page, const QByteArray &bytes);
+QString decode(CodePage page, const char *bytes, qsizetype length);
 // Characters the code page cannot hold become '?'.
 QByteArray encode(CodePage page, const QString &text);
 

@@ -7,12 +7,9 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <shapefil.h>
-
-#include <clocale>
-#include <cstdio>
+#include <charconv>
+#include <cstring>
 #include <filesystem>
-#include <locale.h>
 #include <string>
 
 #ifdef Q_OS_UNIX
@@ -22,137 +19,14 @@
 
 namespace {
 
-DBFHandle handleOf(void *handle) {
-    return static_cast<DBFHandle>(handle);
+// A number as shapelib writes it into a numeric field ("%*.*f" in the "C" locale): the field's
+// decimals, right-aligned in its width. Its length, which is more than the width when it does
+// not fit.
+int formatted(double number, int decimals, char (&text)[400]) {
+    const auto [end, ec] =
+        std::to_chars(text, text + sizeof text, number, std::chars_format::fixed, decimals);
+    return ec == std::errc() ? int(end - text) : int(sizeof text) + 1;
 }
-
-// ---- shapelib file hooks ------------------------------------------------------------------
-// shapelib guesses the file name itself (".dbf", then ".DBF") and looks for a ".cpg" beside
-// it. The hooks open exactly the file we resolved, so a "P06V8.Dbf" opens too and no side
-// file decides the code page; they also notice every failed write, which shapelib itself only
-// prints.
-struct HookState {
-    std::string target;
-    bool ioFailed = false;
-    QString message;
-};
-thread_local HookState hookState;
-
-FILE *fileOf(SAFile file) {
-    return reinterpret_cast<FILE *>(file);
-}
-
-SAFile hookOpen(const char *name, const char *access) {
-    if (QString::fromLocal8Bit(name).compare(QString::fromLocal8Bit(hookState.target.c_str()),
-                                             Qt::CaseInsensitive) != 0)
-        return nullptr;
-    return reinterpret_cast<SAFile>(std::fopen(hookState.target.c_str(), access));
-}
-SAOffset hookRead(void *p, SAOffset size, SAOffset count, SAFile file) {
-    const SAOffset n = std::fread(p, size, count, fileOf(file));
-    if (n != count)
-        hookState.ioFailed = true;
-    return n;
-}
-SAOffset hookWrite(void *p, SAOffset size, SAOffset count, SAFile file) {
-    const SAOffset n = std::fwrite(p, size, count, fileOf(file));
-    if (n != count)
-        hookState.ioFailed = true;
-    return n;
-}
-SAOffset hookSeek(SAFile file, SAOffset offset, int whence) {
-    const int rc = std::fseek(fileOf(file), static_cast<long>(offset), whence);
-    if (rc != 0)
-        hookState.ioFailed = true;
-    return static_cast<SAOffset>(rc);
-}
-SAOffset hookTell(SAFile file) {
-    return static_cast<SAOffset>(std::ftell(fileOf(file)));
-}
-int hookFlush(SAFile file) {
-    const int rc = std::fflush(fileOf(file));
-    if (rc != 0)
-        hookState.ioFailed = true;
-    return rc;
-}
-int hookClose(SAFile file) {
-    const int rc = std::fclose(fileOf(file));
-    if (rc != 0)
-        hookState.ioFailed = true;
-    return rc;
-}
-int hookRemove(const char *) {
-    return -1;
-}
-void hookError(const char *message) {
-    hookState.message = QString::fromLocal8Bit(message).trimmed();
-}
-double hookAtof(const char *text) {
-    return QByteArray(text).trimmed().toDouble();
-}
-
-SAHooks makeHooks() {
-    SAHooks hooks;
-    SASetupDefaultHooks(&hooks);
-    hooks.FOpen = hookOpen;
-    hooks.FRead = hookRead;
-    hooks.FWrite = hookWrite;
-    hooks.FSeek = hookSeek;
-    hooks.FTell = hookTell;
-    hooks.FFlush = hookFlush;
-    hooks.FClose = hookClose;
-    hooks.Remove = hookRemove;
-    hooks.Error = hookError;
-    hooks.Atof = hookAtof;
-    return hooks;
-}
-
-DBFHandle openWithHooks(const QString &path, const char *access) {
-    hookState = HookState{};
-    hookState.target = QFile::encodeName(path).toStdString();
-    SAHooks hooks = makeHooks();
-    return DBFOpenLL(hookState.target.c_str(), access, &hooks);
-}
-
-// shapelib formats numbers with printf, which follows the process locale: under a German
-// desktop locale it would write "4,00", which no dBASE reader takes for a number. Numbers are
-// therefore written under the "C" locale, for this thread only.
-class CNumbers {
-public:
-#ifdef Q_OS_UNIX
-    CNumbers() : m_c(newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr))) {
-        if (m_c)
-            m_previous = uselocale(m_c);
-    }
-    ~CNumbers() {
-        if (m_c) {
-            uselocale(m_previous);
-            freelocale(m_c);
-        }
-    }
-
-private:
-    locale_t m_c = nullptr;
-    locale_t m_previous = nullptr;
-#else
-    CNumbers() : m_mode(_configthreadlocale(_ENABLE_PER_THREAD_LOCALE)) {
-        m_previous = std::setlocale(LC_NUMERIC, nullptr);
-        std::setlocale(LC_NUMERIC, "C");
-    }
-    ~CNumbers() {
-        std::setlocale(LC_NUMERIC, m_previous.c_str());
-        _configthreadlocale(m_mode);
-    }
-
-private:
-    int m_mode;
-    std::string m_previous;
-#endif
-
-public:
-    CNumbers(const CNumbers &) = delete;
-    CNumbers &operator=(const CNumbers &) = delete;
-};
 
 // Makes the written bytes durable before the rename publishes them.
 void syncToDisk(const QString &path) {
@@ -221,9 +95,8 @@ DbfTable::~DbfTable() {
 }
 
 void DbfTable::close() {
-    if (m_handle)
-        DBFClose(handleOf(m_handle));
-    m_handle = nullptr;
+    m_open = false;
+    m_bytes.clear();
 }
 
 QString DbfTable::fileText() const {
@@ -238,9 +111,10 @@ bool DbfTable::fail(QString *error, const QString &text) const {
 
 bool DbfTable::open(const QString &path, QString *error) {
     close();
-    m_pending.clear();
+    discardPending();
     m_fields.clear();
     m_fieldIndex.clear();
+    m_offsets.clear();
     m_records = 0;
     m_path = QFileInfo(path).absoluteFilePath();
 
@@ -264,25 +138,30 @@ bool DbfTable::open(const QString &path, QString *error) {
     if (!file.open(QIODevice::ReadOnly))
         return fail(error,
                     fileText() + QStringLiteral(" kann nicht gelesen werden: %1.").arg(file.errorString()));
-    m_size = file.size();
-    m_modified = QFileInfo(resolved).lastModified();
+    m_modified = info.lastModified();
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return fail(error,
+                    fileText() + QStringLiteral(" kann nicht gelesen werden: %1.").arg(file.errorString()));
+    file.close();
+    m_size = bytes.size();
 
-    // shapelib checks little of the header; a file that is no table, or that was cut short
-    // while the tournament software wrote it, must be refused before a record is read.
+    // A file that is no table, or that was cut short while the tournament software wrote it,
+    // must be refused before a record is read.
     const QString notDbase = fileText() + QStringLiteral(" ist keine dBASE-Datei");
-    QByteArray head = file.read(32);
-    if (head.size() < 32 || !knownVersion(static_cast<unsigned char>(head[0])))
+    if (bytes.size() < 32 || !knownVersion(static_cast<unsigned char>(bytes[0])))
         return fail(error, notDbase + QStringLiteral("."));
-    const quint32 records = le32(head, 4);
-    const int headerLength = int(le16(head, 8));
-    const int recordLength = int(le16(head, 10));
+    const quint32 records = le32(bytes, 4);
+    const int headerLength = int(le16(bytes, 8));
+    const int recordLength = int(le16(bytes, 10));
     if (headerLength < 32 + 32 + 1 || recordLength < 2)
         return fail(error, notDbase + QStringLiteral(" (ungültiger Dateikopf)."));
-    head += file.read(headerLength - 32);
-    if (head.size() < headerLength)
+    if (bytes.size() < headerLength)
         return fail(error, fileText() + QStringLiteral(" ist unvollständig (abgeschnitten im Dateikopf)."));
+    const QByteArray head = bytes.left(headerLength);
 
     QList<Field> fields;
+    QList<int> offsets;
     int widths = 0;
     int at = 32;
     for (; at + 32 <= headerLength && head[at] != '\r'; at += 32) {
@@ -295,6 +174,7 @@ bool DbfTable::open(const QString &path, QString *error) {
         field.decimals = static_cast<unsigned char>(head[at + 17]);
         if (field.name.isEmpty() || field.width == 0)
             return fail(error, notDbase + QStringLiteral(" (ungültige Feldbeschreibung)."));
+        offsets.append(1 + widths); // after the deletion mark
         widths += field.width;
         fields.append(field);
     }
@@ -314,36 +194,32 @@ bool DbfTable::open(const QString &path, QString *error) {
     // Only the end-of-file mark may follow the records. More means a header that counts fewer
     // records than the file holds: read by the header, those starters would be missing from the
     // import, which deletes the competition's rows first.
-    if (m_size > needed) {
-        file.seek(needed);
-        const QByteArray rest = file.read(2);
-        if (m_size > needed + 1 || rest != QByteArray(1, '\x1a'))
-            return fail(error,
-                        fileText() + QStringLiteral(" passt nicht zu ihrem Dateikopf: der Dateikopf nennt %1 "
-                                                    "Datensätze, die Datei ist aber %2 Bytes lang (Platz "
-                                                    "für %3). Bitte die Prüfung erneut aus Toris "
-                                                    "exportieren.")
-                                         .arg(records)
-                                         .arg(m_size)
-                                         .arg(complete));
-    }
-    file.close();
+    if (m_size > needed && (m_size > needed + 1 || bytes[needed] != '\x1a'))
+        return fail(error,
+                    fileText() + QStringLiteral(" passt nicht zu ihrem Dateikopf: der Dateikopf nennt %1 "
+                                                "Datensätze, die Datei ist aber %2 Bytes lang (Platz "
+                                                "für %3). Bitte die Prüfung erneut aus Toris "
+                                                "exportieren.")
+                                     .arg(records)
+                                     .arg(m_size)
+                                     .arg(complete));
 
-    DBFHandle handle = openWithHooks(resolved, "rb");
-    if (!handle) {
-        const QString detail =
-            hookState.message.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(hookState.message);
-        return fail(error, fileText() +
-                               QStringLiteral(" kann nicht als dBASE-Datei geöffnet werden%1.").arg(detail));
-    }
-    m_handle = handle;
+    m_open = true;
+    m_bytes = bytes;
     m_header = head;
     m_fields = fields;
+    m_offsets = offsets;
+    m_headerLength = headerLength;
+    m_recordLength = recordLength;
     for (int i = int(fields.size()) - 1; i >= 0; --i)
         m_fieldIndex.insert(fields[i].name.toUpper(), i);
     m_records = int(records);
     m_codePage = dbfcodepage::fromLanguageDriver(static_cast<unsigned char>(head[29]));
     return true;
+}
+
+const char *DbfTable::fieldBytes(int record, int field) const {
+    return m_bytes.constData() + m_headerLength + qsizetype(record) * m_recordLength + m_offsets[field];
 }
 
 int DbfTable::fieldIndex(const QString &name) const {
@@ -355,20 +231,34 @@ QString DbfTable::missingFieldText(const QString &name) const {
 }
 
 int DbfTable::recordCount() const {
-    return m_handle ? m_records : 0;
+    return m_open ? m_records : 0;
 }
 
 bool DbfTable::isDeleted(int record) const {
-    if (!m_handle || record < 0 || record >= m_records)
+    if (!m_open || record < 0 || record >= m_records)
         return false;
-    return DBFIsRecordDeleted(handleOf(m_handle), record) != 0;
+    return m_bytes[m_headerLength + qsizetype(record) * m_recordLength] == '*';
 }
 
 QString DbfTable::text(int record, int field) const {
-    if (!m_handle || record < 0 || record >= m_records || field < 0 || field >= m_fields.size())
+    if (!m_open || record < 0 || record >= m_records || field < 0 || field >= m_fields.size())
         return QString();
-    const char *raw = DBFReadStringAttribute(handleOf(m_handle), record, field);
-    return raw ? dbfcodepage::decode(m_codePage, QByteArray(raw)).trimmed() : QString();
+    // As shapelib hands a field over: up to its first NUL byte.
+    const char *bytes = fieldBytes(record, field);
+    const auto nul = static_cast<const char *>(std::memchr(bytes, '\0', size_t(m_fields[field].width)));
+    qsizetype end = nul ? nul - bytes : m_fields[field].width;
+    qsizetype begin = 0;
+    // ASCII blanks and controls are blanks in every code page; what the code page alone makes
+    // a blank (a no-break space) is cut after decoding, as QString::trimmed() cuts it.
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (begin < end && blank(bytes[begin]))
+        ++begin;
+    while (end > begin && blank(bytes[end - 1]))
+        --end;
+    QString value = dbfcodepage::decode(m_codePage, bytes + begin, end - begin);
+    if (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace()))
+        value = value.trimmed();
+    return value;
 }
 
 QString DbfTable::text(int record, const QString &field) const {
@@ -392,15 +282,44 @@ bool DbfTable::set(int record, const QString &fieldName, const DbfValue &value, 
     const int field = fieldIndex(fieldName);
     if (field < 0)
         return fail(error, missingFieldText(fieldName));
-    if (!m_handle || record < 0 || record >= m_records)
+    return set(record, field, value, error);
+}
+
+bool DbfTable::set(int record, int field, const DbfValue &value, QString *error) {
+    if (field < 0 || field >= m_fields.size())
+        return fail(error, missingFieldText(QStringLiteral("#%1").arg(field + 1)));
+    if (!m_open || record < 0 || record >= m_records)
         return fail(error, fileText() + QStringLiteral(" hat keinen Datensatz %1.").arg(record + 1));
     const Field &f = m_fields[field];
-    Pending pending{record, field, std::nullopt, QByteArray()};
+    const auto tooWide = [&](const QString &shown) {
+        return fail(error, QStringLiteral("Der Wert %1 passt nicht in das Feld %2 (Breite %3). %4.")
+                               .arg(shown, f.name)
+                               .arg(f.width)
+                               .arg(fileText() + QStringLiteral(" bleibt unverändert")));
+    };
 
     std::optional<double> number;
+    QByteArray text;
     if (const double *d = std::get_if<double>(&value)) {
         number = *d;
     } else if (const QString *t = std::get_if<QString>(&value)) {
+        if (!f.isNumeric()) {
+            // The common case, a short text of ASCII characters, straight into the field.
+            const QStringView view(*t);
+            qsizetype ascii = 0;
+            while (ascii < view.size() && view[ascii].unicode() > 0 && view[ascii].unicode() < 0x80)
+                ++ascii;
+            if (ascii == view.size() && ascii <= f.width) {
+                if (m_written.isEmpty())
+                    m_written = m_bytes;
+                char *target = m_written.data() + (fieldBytes(record, field) - m_bytes.constData());
+                std::memset(target, ' ', size_t(f.width));
+                for (qsizetype i = 0; i < ascii; ++i)
+                    target[i] = char(view[i].unicode());
+                ++m_pendingCount;
+                return true;
+            }
+        }
         if (f.isNumeric() && !t->trimmed().isEmpty()) {
             // A text into a numeric field is taken as the number it spells, as dBASE's own
             // update statements do.
@@ -410,38 +329,45 @@ bool DbfTable::set(int record, const QString &fieldName, const DbfValue &value, 
                             QStringLiteral("Der Wert %1 ist keine Zahl für das Feld %2. %3.")
                                 .arg(quoted(*t), f.name, fileText() + QStringLiteral(" bleibt unverändert")));
         } else if (!f.isNumeric()) {
-            pending.bytes = dbfcodepage::encode(m_codePage, *t);
+            text = dbfcodepage::encode(m_codePage, *t);
         }
     }
 
-    if (number) {
-        if (f.isNumeric()) {
-            const QString formatted = QString::number(*number, 'f', f.decimals);
-            if (formatted.size() > f.width)
-                return fail(error, QStringLiteral("Der Wert %1 passt nicht in das Feld %2 (Breite %3). %4.")
-                                       .arg(formatted, f.name)
-                                       .arg(f.width)
-                                       .arg(fileText() + QStringLiteral(" bleibt unverändert")));
-            pending.number = number;
-        } else {
-            pending.bytes = numtext::general(*number).toLatin1();
-        }
+    // The field's bytes: a number right-aligned, a text left-aligned up to its first NUL byte,
+    // the rest blanks.
+    char digits[400];
+    const char *bytes = text.constData();
+    qsizetype length = text.size();
+    qsizetype at = 0;
+    if (number && f.isNumeric()) {
+        length = formatted(*number, f.decimals, digits);
+        if (length > f.width)
+            return tooWide(QString::number(*number, 'f', f.decimals));
+        bytes = digits;
+        at = f.width - length;
+    } else {
+        if (number)
+            text = numtext::general(*number).toLatin1();
+        bytes = text.constData();
+        const qsizetype nul = text.indexOf('\0');
+        length = nul >= 0 ? nul : text.size();
+        if (length > f.width)
+            return tooWide(quoted(dbfcodepage::decode(m_codePage, text.left(length))));
     }
-    if (pending.bytes.size() > f.width)
-        return fail(error, QStringLiteral("Der Wert %1 passt nicht in das Feld %2 (Breite %3). %4.")
-                               .arg(quoted(dbfcodepage::decode(m_codePage, pending.bytes)), f.name)
-                               .arg(f.width)
-                               .arg(fileText() + QStringLiteral(" bleibt unverändert")));
-    m_pending.append(pending);
+    if (m_written.isEmpty())
+        m_written = m_bytes;
+    char *target = m_written.data() + (fieldBytes(record, field) - m_bytes.constData());
+    std::memset(target, ' ', size_t(f.width));
+    std::memcpy(target + at, bytes, size_t(length));
+    ++m_pendingCount;
     return true;
 }
 
 bool DbfTable::save(QString *error) {
-    if (!m_handle)
+    if (!m_open)
         return fail(error, fileText() + QStringLiteral(" ist nicht geöffnet."));
-    if (m_pending.isEmpty())
+    if (m_pendingCount == 0)
         return true;
-    const QString unchanged = QStringLiteral(" %1 bleibt unverändert.").arg(fileText());
 
     // Records are addressed by number: should the tournament software have written the table
     // anew since it was read, the numbers may point at other starters.
@@ -454,82 +380,35 @@ bool DbfTable::save(QString *error) {
                                                            "exportieren. Sie bleibt unverändert."));
     }
 
+    const QByteArray bytes = m_written;
+
     const QString original = m_path;
     const QFileInfo info(original);
+    const QString unchanged = QStringLiteral(" %1 bleibt unverändert.").arg(fileText());
     QTemporaryFile copy(info.absoluteDir().filePath(QStringLiteral(".%1-XXXXXX.dbf").arg(info.fileName())));
-    QByteArray bytes;
-    {
-        QFile source(original);
-        if (!source.open(QIODevice::ReadOnly))
-            return fail(error,
-                        fileText() +
-                            QStringLiteral(" kann nicht gelesen werden: %1.").arg(source.errorString()));
-        bytes = source.readAll();
-    }
     if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush())
         return fail(error, QStringLiteral("Im Ordner %1 kann keine Arbeitskopie angelegt werden: %2.%3")
                                .arg(quoted(QDir::toNativeSeparators(info.absolutePath())), copy.errorString(),
                                     unchanged));
     const QString copyPath = copy.fileName();
-    copy.close();
     QFile::setPermissions(copyPath, QFile::permissions(original));
+    copy.close(); // a file held open cannot replace another on Windows
 
-    close(); // a file held open cannot be replaced on Windows
+    syncToDisk(copyPath);
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(copyPath).toStdString()),
+                            std::filesystem::path(QFile::encodeName(original).toStdString()), ec);
+    if (ec)
+        return fail(error,
+                    fileText() + QStringLiteral(" konnte nicht geschrieben werden: sie lässt sich nicht "
+                                                "ersetzen (%1). Sie bleibt unverändert.")
+                                     .arg(QString::fromLocal8Bit(ec.message())));
+    copy.setAutoRemove(false);
+    syncToDisk(info.absolutePath());
 
-    QString writeError;
-    {
-        DBFHandle handle = openWithHooks(copyPath, "rb+");
-        if (!handle) {
-            writeError = QStringLiteral("die Arbeitskopie lässt sich nicht öffnen");
-        } else {
-            // Only the updated fields may change: keep the header's date and write no
-            // end-of-file mark that the table did not have.
-            DBFSetLastModifiedDate(handle, static_cast<unsigned char>(m_header[1]),
-                                   static_cast<unsigned char>(m_header[2]),
-                                   static_cast<unsigned char>(m_header[3]));
-            DBFSetWriteEndOfFileChar(handle, 0);
-            CNumbers cNumbers;
-            for (const Pending &p : std::as_const(m_pending)) {
-                int ok;
-                if (p.number)
-                    ok = DBFWriteDoubleAttribute(handle, p.record, p.field, *p.number);
-                else
-                    ok = DBFWriteAttributeDirectly(handle, p.record, p.field,
-                                                   const_cast<char *>(p.bytes.constData()));
-                if (!ok && writeError.isEmpty())
-                    writeError = QStringLiteral("Feld %1 im Datensatz %2 lässt sich nicht schreiben")
-                                     .arg(m_fields[p.field].name)
-                                     .arg(p.record + 1);
-            }
-            DBFClose(handle);
-            if (hookState.ioFailed && writeError.isEmpty())
-                writeError = QStringLiteral("Schreibfehler in der Arbeitskopie");
-        }
-    }
-    if (writeError.isEmpty() && QFileInfo(copyPath).size() != m_size)
-        writeError = QStringLiteral("die Arbeitskopie hat nicht mehr die Länge der Datei");
-    if (writeError.isEmpty()) {
-        syncToDisk(copyPath);
-        std::error_code ec;
-        std::filesystem::rename(std::filesystem::path(QFile::encodeName(copyPath).toStdString()),
-                                std::filesystem::path(QFile::encodeName(original).toStdString()), ec);
-        if (ec)
-            writeError = QStringLiteral("sie lässt sich nicht ersetzen (%1)")
-                             .arg(QString::fromLocal8Bit(ec.message()));
-        else
-            copy.setAutoRemove(false);
-    }
-
-    QString reopenError;
-    const bool written = writeError.isEmpty();
-    if (written)
-        syncToDisk(info.absolutePath());
-    m_pending.clear();
-    if (!open(original, &reopenError) && written)
-        return fail(error, reopenError);
-    if (!written)
-        return fail(error, fileText() +
-                               QStringLiteral(" konnte nicht geschrieben werden: %1. Sie bleibt unverändert.")
-                                   .arg(writeError));
+    // The table is what was written; a later save checks the file against it.
+    discardPending();
+    m_bytes = bytes;
+    m_modified = QFileInfo(original).lastModified();
     return true;
 }

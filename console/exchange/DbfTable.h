@@ -14,12 +14,16 @@
 // converted to the field's own type when it is written.
 using DbfValue = std::variant<std::monostate, double, QString>;
 
-// A dBASE table of the tournament software, read and updated through shapelib.
+// A dBASE table of the tournament software, read and updated in memory: a competition's table
+// is a few hundred records of a few hundred bytes.
 //
-// Texts are decoded and encoded in the code page the header names. Updates are collected first
-// and written together by save(): into a copy beside the file, which then replaces it, so that
-// the tournament software never finds a half-written table; only the bytes of the updated
-// fields change. Every failure comes back as a German text that names the file and the problem.
+// Texts are decoded and encoded in the code page the header names. Fields read and are written
+// as shapelib reads and writes them (a text up to its first NUL byte; a number in the field's
+// width and decimals, right-aligned, "." as separator whatever the locale; a text left-aligned,
+// filled with blanks). Updates are collected first and written together by save(): into a copy
+// beside the file, which then replaces it, so that the tournament software never finds a
+// half-written table; only the bytes of the updated fields change. Every failure comes back as
+// a German text that names the file and the problem.
 class DbfTable {
 public:
     struct Field {
@@ -39,7 +43,7 @@ public:
     // letters (the tournament software runs on Windows and writes "P06V8.DBF" or "p06v8.dbf").
     bool open(const QString &path, QString *error = nullptr);
     void close();
-    bool isOpen() const { return m_handle != nullptr; }
+    bool isOpen() const { return m_open; }
 
     // The file actually opened.
     QString path() const { return m_path; }
@@ -65,23 +69,26 @@ public:
     // Fails when the field is missing or the value cannot be stored in it (too wide, a text
     // that is no number for a numeric field).
     bool set(int record, const QString &field, const DbfValue &value, QString *error = nullptr);
-    int pendingCount() const { return m_pending.size(); }
-    void discardPending() { m_pending.clear(); }
+    bool set(int record, int field, const DbfValue &value, QString *error = nullptr);
+    int pendingCount() const { return m_pendingCount; }
+    void discardPending() {
+        m_pendingCount = 0;
+        m_written.clear();
+    }
     // Writes the collected values. On failure the file on disk is exactly as before.
     bool save(QString *error = nullptr);
 
 private:
-    struct Pending {
-        int record;
-        int field;
-        // Exactly the bytes the field will hold, or a number for shapelib to format.
-        std::optional<double> number;
-        QByteArray bytes;
-    };
     QString fileText() const;
     bool fail(QString *error, const QString &text) const;
+    // The bytes of one field of one record, as they are in the file.
+    const char *fieldBytes(int record, int field) const;
 
-    void *m_handle = nullptr; // DBFHandle, kept out of this header
+    bool m_open = false;
+    QByteArray m_bytes;   // the whole file as read
+    QList<int> m_offsets; // of each field within a record
+    int m_headerLength = 0;
+    int m_recordLength = 0;
     QString m_path;
     dbfcodepage::CodePage m_codePage = dbfcodepage::CodePage::Windows1252;
     QList<Field> m_fields;
@@ -90,5 +97,7 @@ private:
     QByteArray m_header; // the whole header as read, to find out a change under our feet
     qint64 m_size = 0;
     QDateTime m_modified;
-    QList<Pending> m_pending;
+    // The table as save() will write it: the file as read with the collected values in place.
+    QByteArray m_written;
+    int m_pendingCount = 0;
 };

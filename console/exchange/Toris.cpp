@@ -3,8 +3,11 @@
 #include "common/ColumnRange.h"
 #include "common/NumberText.h"
 
+#include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -64,12 +67,41 @@ const ImportField importFields[] = {
     {"MSPLATZ", &TorisRow::msplatz},
 };
 
+} // namespace
+
+std::optional<double> fileNumber(const QString &text) {
+    const qsizetype n = text.size();
+    if (n == 0 || n > 24)
+        return numtext::toDouble(text);
+    char plain[24];
+    qsizetype at = 0, digits = 0, points = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else if (c == u'.')
+            ++points;
+        else if (!(i == 0 && c == u'-'))
+            return numtext::toDouble(text); // a sign, blanks, an exponent: the general way
+        plain[at++] = char(c);
+    }
+    if (digits == 0 || points > 1)
+        return numtext::toDouble(text);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(plain, plain + at, value);
+    if (ec != std::errc() || end != plain + at || !std::isfinite(value))
+        return numtext::toDouble(text);
+    return value;
+}
+
+namespace {
+
 // A number of the file: "." as separator, 0 for anything that is no number, and 0 means that
 // the starter has no such value.
 std::optional<double> optionalNumber(const QString &text) {
     if (text.isEmpty()) // most fields of a starter are blank; skip the parser for them
         return std::nullopt;
-    const double value = numtext::toDouble(text, 0.0);
+    const double value = fileNumber(text).value_or(0.0);
     if (value == 0.0 || !std::isfinite(value))
         return std::nullopt;
     return value;
@@ -77,10 +109,23 @@ std::optional<double> optionalNumber(const QString &text) {
 
 // Whole numbers may come from a numeric field with decimals ("12.00").
 std::optional<double> wholeNumber(const QString &text) {
-    const auto d = numtext::toDouble(text);
+    const auto d = fileNumber(text);
     if (d && std::isfinite(*d) && *d == std::trunc(*d))
         return d;
     return std::nullopt;
+}
+
+// columnrange::check for the many numbers of a file: a value that clearly fits costs two
+// comparisons, only the others are worded.
+QString rangeProblem(const char *column, double value, const char *field) {
+    static QHash<QString, std::optional<columnrange::Range>> ranges;
+    const QString name = QLatin1String(column);
+    auto found = ranges.constFind(name);
+    if (found == ranges.cend())
+        found = ranges.insert(name, columnrange::rangeOf(name));
+    if (*found && columnrange::clearlyFits(**found, value))
+        return QString();
+    return columnrange::check(name, value, QLatin1String(field));
 }
 
 // A whole number of the file that must fit its PRF column; a number that does not would be
@@ -93,7 +138,7 @@ bool wholeField(const QString &text, const char *field, const char *column, int 
                            .arg(QLatin1String(field), text);
         return false;
     }
-    const QString outOfRange = columnrange::check(QLatin1String(column), *value, QLatin1String(field));
+    const QString outOfRange = rangeProblem(column, *value, field);
     if (!outOfRange.isEmpty()) {
         if (problem)
             *problem = outOfRange;
@@ -108,7 +153,7 @@ bool wholeField(const QString &text, const char *field, const char *column, int 
 bool fitsColumn(const std::optional<double> &value, const char *field, const char *column, QString *problem) {
     if (!value)
         return true;
-    const QString outOfRange = columnrange::check(QLatin1String(column), *value, QLatin1String(field));
+    const QString outOfRange = rangeProblem(column, *value, field);
     if (outOfRange.isEmpty())
         return true;
     if (problem)
@@ -199,7 +244,7 @@ std::optional<StarterRecord> toStarter(const TorisRow &row, QString *problem) {
         !wholeField(row.startnum, "STARTNUM", "STARTNUM", &s.startnum, problem))
         return std::nullopt;
     s.abteilung = numtext::toInt(row.abteilung, 0);
-    if (const QString outOfRange = columnrange::check(QStringLiteral("ABTEILUNG"), s.abteilung);
+    if (const QString outOfRange = rangeProblem("ABTEILUNG", s.abteilung, "ABTEILUNG");
         !outOfRange.isEmpty()) {
         if (problem)
             *problem = outOfRange;
@@ -228,7 +273,7 @@ std::optional<StarterRecord> toStarter(const TorisRow &row, QString *problem) {
     // would refuse.
     if (!row.ausgrund.isEmpty()) {
         const auto status = wholeNumber(row.ausgrund);
-        if (!status || !columnrange::check(QStringLiteral("AUSGRUND"), *status).isEmpty()) {
+        if (!status || !rangeProblem("AUSGRUND", *status, "AUSGRUND").isEmpty()) {
             if (problem)
                 *problem = QStringLiteral("Feld AUSGRUND enthält keinen Statuscode (\u201E%1\u201C)")
                                .arg(row.ausgrund);
@@ -327,15 +372,21 @@ bool readStarters(const QString &path, QList<StarterRecord> *starters, QString *
         columns.push_back(index);
     }
 
+    // Whether a record is a starter shows in two fields; the others are read for starters only.
+    const int startnum = table.fieldIndex(QStringLiteral("STARTNUM"));
+    const int sbereit = table.fieldIndex(QStringLiteral("SBEREIT"));
     QList<StarterRecord> result;
+    result.reserve(table.recordCount());
     for (int record = 0; record < table.recordCount(); ++record) {
         if (table.isDeleted(record))
             continue;
         TorisRow row;
-        for (size_t i = 0; i < columns.size(); ++i)
-            row.*importFields[i].member = table.text(record, columns[i]);
+        row.startnum = table.text(record, startnum);
+        row.sbereit = table.text(record, sbereit);
         if (!takesRow(row))
             continue;
+        for (size_t i = 0; i < columns.size(); ++i)
+            row.*importFields[i].member = table.text(record, columns[i]);
         QString problem;
         const auto starter = toStarter(row, &problem);
         if (!starter) {
@@ -378,39 +429,42 @@ ResultRow resultRowFrom(const QVariantMap &row) {
 }
 
 TorisUpdate updateFor(const ResultRow &row) {
+    // The names and the constant texts are shared by every row of an export.
+    static const QString names[] = {
+        QStringLiteral("DRE_E"),    QStringLiteral("DRE_H"),   QStringLiteral("DRE_C"),
+        QStringLiteral("DRE_M"),    QStringLiteral("DRE_B"),   QStringLiteral("ZEIT1"),
+        QStringLiteral("ZEIT2"),    QStringLiteral("ZEIT3"),   QStringLiteral("ZEIT4"),
+        QStringLiteral("ZEIT5"),    QStringLiteral("FEHLER"),  QStringLiteral("FEHLER2"),
+        QStringLiteral("FEHLER3"),  QStringLiteral("FEHLER4"), QStringLiteral("FEHLER5"),
+        QStringLiteral("AUSGRUND"), QStringLiteral("SBEREIT"), QStringLiteral("LISTABT"),
+    };
+    static const QString plainCode = QString(QChar(readyPlain));
+    static const QString outCode = QString(QChar(readyOut));
+    static const QString listabt = QStringLiteral("F");
+    const std::optional<double> *numbers[] = {
+        &row.dreE,          &row.dreH,          &row.dreC,           &row.dreM,           &row.dreB,
+        &row.zeit1Umlauf,   &row.zeit2Umlauf,   &row.zeit1Stechen,   &row.zeit2Stechen,   &row.zeit3Stechen,
+        &row.fehler1Umlauf, &row.fehler2Umlauf, &row.fehler1Stechen, &row.fehler2Stechen, &row.fehler3Stechen,
+    };
     TorisUpdate u;
     // Without a head number the text is the empty one filled up with zeros: "0000".
     u.kopfnr = headNumberText(row.kopfnr.value_or(0));
     u.prnum = competitionText(row.prnum);
     u.abteilung = sectionText(row.abteilung);
-    u.values = {
-        {QStringLiteral("DRE_E"), numberValue(row.dreE)},
-        {QStringLiteral("DRE_H"), numberValue(row.dreH)},
-        {QStringLiteral("DRE_C"), numberValue(row.dreC)},
-        {QStringLiteral("DRE_M"), numberValue(row.dreM)},
-        {QStringLiteral("DRE_B"), numberValue(row.dreB)},
-        {QStringLiteral("ZEIT1"), numberValue(row.zeit1Umlauf)},
-        {QStringLiteral("ZEIT2"), numberValue(row.zeit2Umlauf)},
-        {QStringLiteral("ZEIT3"), numberValue(row.zeit1Stechen)},
-        {QStringLiteral("ZEIT4"), numberValue(row.zeit2Stechen)},
-        {QStringLiteral("ZEIT5"), numberValue(row.zeit3Stechen)},
-        {QStringLiteral("FEHLER"), numberValue(row.fehler1Umlauf)},
-        {QStringLiteral("FEHLER2"), numberValue(row.fehler2Umlauf)},
-        {QStringLiteral("FEHLER3"), numberValue(row.fehler1Stechen)},
-        {QStringLiteral("FEHLER4"), numberValue(row.fehler2Stechen)},
-        {QStringLiteral("FEHLER5"), numberValue(row.fehler3Stechen)},
-        {QStringLiteral("AUSGRUND"), QString::number(row.ausgrund.value_or(0))},
-        {QStringLiteral("SBEREIT"), QString(readyCode(row.ausgrund))},
-        {QStringLiteral("LISTABT"), QStringLiteral("F")},
-    };
+    u.values.reserve(18);
+    for (int i = 0; i < 15; ++i)
+        u.values.emplaceBack(names[i], numberValue(*numbers[i]));
+    u.values.emplaceBack(names[15], QString::number(row.ausgrund.value_or(0)));
+    u.values.emplaceBack(names[16], readyCode(row.ausgrund) == QChar(readyOut) ? outCode : plainCode);
+    u.values.emplaceBack(names[17], listabt);
     return u;
 }
 
 bool keyMatches(const QString &stored, bool numericField, const QString &key) {
     if (!numericField)
         return stored == key;
-    const auto a = numtext::toDouble(stored);
-    const auto b = numtext::toDouble(key);
+    const auto a = fileNumber(stored);
+    const auto b = fileNumber(key);
     return a && b && *a == *b;
 }
 
@@ -419,19 +473,18 @@ bool writeResults(const QString &path, const QList<ResultRow> &rows, ExportSumma
     if (!table.open(path, error))
         return false;
 
-    QList<TorisUpdate> updates;
-    bool bySection = false;
-    for (const ResultRow &row : rows) {
-        updates.append(updateFor(row));
-        bySection = bySection || !updates.last().abteilung.isEmpty();
-    }
+    // Every update writes the same fields; the section is compared only for a row of a section.
+    const bool bySection = std::any_of(
+        rows.begin(), rows.end(), [](const ResultRow &r) { return !sectionText(r.abteilung).isEmpty(); });
     QStringList needed = {QStringLiteral("KOPFNR"), QStringLiteral("PRNUM")};
     if (bySection)
         needed.append(QStringLiteral("ABTEILUNG"));
-    if (!updates.isEmpty()) {
-        for (const auto &value : std::as_const(updates.first().values))
-            needed.append(value.first);
+    QStringList valueNames;
+    if (!rows.isEmpty()) {
+        for (const auto &value : updateFor(rows.first()).values)
+            valueNames.append(value.first);
     }
+    needed += valueNames;
     for (const QString &field : std::as_const(needed)) {
         if (table.fieldIndex(field) < 0) {
             if (error)
@@ -440,40 +493,57 @@ bool writeResults(const QString &path, const QList<ResultRow> &rows, ExportSumma
         }
     }
 
-    // The keys of every record are read once; a competition has a few hundred starters.
-    struct Key {
-        int record;
-        QString kopfnr, prnum, abteilung;
-    };
+    // The records by head number, read once; a key field of numbers is compared by value.
     const int kopfnr = table.fieldIndex(QStringLiteral("KOPFNR"));
     const int prnum = table.fieldIndex(QStringLiteral("PRNUM"));
     const int abteilung = table.fieldIndex(QStringLiteral("ABTEILUNG"));
     const QList<DbfTable::Field> fields = table.fields();
-    std::vector<Key> keys;
+    const bool numericKopfnr = fields[kopfnr].isNumeric();
+    const auto headKey = [numericKopfnr](const QString &text) -> std::optional<QString> {
+        if (!numericKopfnr)
+            return text;
+        const auto value = fileNumber(text);
+        if (!value)
+            return std::nullopt; // matches no head number
+        return QString::number(*value == 0 ? 0.0 : *value, 'g', 17);
+    };
+    struct Key {
+        int record;
+        QString prnum, abteilung;
+    };
+    QHash<QString, QList<Key>> byHead; // records of one head number in the file's order
     for (int record = 0; record < table.recordCount(); ++record) {
         if (table.isDeleted(record))
             continue;
-        keys.push_back({record, table.text(record, kopfnr), table.text(record, prnum),
-                        abteilung >= 0 ? table.text(record, abteilung) : QString()});
+        if (const auto head = headKey(table.text(record, kopfnr)))
+            byHead[*head].append({record, table.text(record, prnum),
+                                  abteilung >= 0 ? table.text(record, abteilung) : QString()});
     }
+    // The fields of the values, looked up once.
+    QList<int> valueFields;
+    for (const QString &name : std::as_const(valueNames))
+        valueFields.append(table.fieldIndex(name));
 
     ExportSummary result;
-    QSet<int> touched;
-    for (int i = 0; i < updates.size(); ++i) {
-        const TorisUpdate &u = updates[i];
+    std::vector<bool> touched(size_t(table.recordCount()), false);
+    for (int i = 0; i < rows.size(); ++i) {
+        const TorisUpdate u = updateFor(rows[i]);
         bool matched = false;
-        for (const Key &k : keys) {
-            if (!keyMatches(k.kopfnr, fields[kopfnr].isNumeric(), u.kopfnr) ||
-                !keyMatches(k.prnum, fields[prnum].isNumeric(), u.prnum))
-                continue;
-            if (!u.abteilung.isEmpty() &&
-                !keyMatches(k.abteilung, fields[abteilung].isNumeric(), u.abteilung))
-                continue;
-            matched = true;
-            touched.insert(k.record);
-            for (const auto &[field, value] : u.values) {
-                if (!table.set(k.record, field, value, error))
-                    return false;
+        const auto head = headKey(u.kopfnr);
+        const auto candidates = head ? byHead.constFind(*head) : byHead.cend();
+        if (candidates != byHead.cend()) {
+            for (const Key &k : *candidates) {
+                if (!keyMatches(k.prnum, fields[prnum].isNumeric(), u.prnum))
+                    continue;
+                if (!u.abteilung.isEmpty() &&
+                    !keyMatches(k.abteilung, fields[abteilung].isNumeric(), u.abteilung))
+                    continue;
+                matched = true;
+                touched[size_t(k.record)] = true;
+                for (int v = 0; v < u.values.size(); ++v) {
+                    if (!table.set(k.record, valueFields[v], u.values[v].second, error))
+                        return false;
+                }
             }
         }
         if (!matched)
@@ -481,7 +551,7 @@ bool writeResults(const QString &path, const QList<ResultRow> &rows, ExportSumma
     }
     if (!table.save(error))
         return false;
-    result.updatedRecords = int(touched.size());
+    result.updatedRecords = int(std::count(touched.begin(), touched.end(), true));
     if (summary)
         *summary = result;
     return true;

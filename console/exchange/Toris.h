@@ -117,6 +117,11 @@ struct TorisUpdate {
 };
 TorisUpdate updateFor(const ResultRow &row);
 
+// The number a field of the file spells, read as numtext::toDouble reads it ("." as separator,
+// nothing for a text that is no number); the plain decimals of the file without its pattern
+// match.
+std::optional<double> fileNumber(const QString &text);
+
 // Whether a key field of a record holds the key: a character field by its text, a numeric
 // field by its value.
 bool keyMatches(const QString &stored, bool numericField, const QString &key);

@@ -1,8 +1,12 @@
+#include "common/ColumnRange.h"
+#include "common/NumberText.h"
+#include "common/PrfRepository.h"
 #include "console/exchange/DbfCodePage.h"
 #include "console/exchange/DbfTable.h"
 #include "console/exchange/EntryFields.h"
 #include "console/exchange/Toris.h"
 #include "tests/support/DbfFixtures.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +15,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSet>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -91,6 +97,55 @@ ResultRow result(int prnum, int section, std::optional<int> kopfnr) {
     return r;
 }
 
+// Results for every record of a table (its head number, competition and section), with values
+// of every kind a field can take: decimals that round, zeros, NULL, each status code. One more
+// row matches no record.
+QList<ResultRow> resultsForEveryRecord(const QString &path) {
+    DbfTable table;
+    if (!table.open(path))
+        return {};
+    QList<ResultRow> rows;
+    const int statuses[] = {-1, 0, 1, 2, 5, 10};
+    for (int record = 0, i = 1; record < table.recordCount(); ++record, ++i) {
+        ResultRow row = result(table.text(record, "PRNUM").toInt(), table.text(record, "ABTEILUNG").toInt(),
+                               table.text(record, "KOPFNR").toInt());
+        row.zeit1Umlauf = 60 + i * 1.125;
+        row.fehler1Umlauf = 4 * (i % 3);
+        if (i % 2)
+            row.zeit2Umlauf = 40.005 + i;
+        if (i % 3 == 0)
+            row.zeit1Stechen = 0.0;
+        row.dreE = 6.125 + i;
+        row.dreH = 7.5;
+        if (i % 2 == 0)
+            row.dreB = 8.0005;
+        if (i % 4 == 0)
+            row.fehler3Stechen = 12.345;
+        if (statuses[i % 6] >= 0)
+            row.ausgrund = statuses[i % 6];
+        rows << row;
+    }
+    ResultRow none = result(6, 0, 4711);
+    none.zeit1Umlauf = 1;
+    rows << none;
+    return rows;
+}
+
+// A value with its type, as the database hands it over.
+QString typed(const QVariant &v) {
+    if (!v.isValid())
+        return QStringLiteral("invalid");
+    const QString type = QString::fromLatin1(v.metaType().name());
+    if (v.isNull())
+        return type + QStringLiteral(":null");
+    if (v.typeId() == QMetaType::Double)
+        return type + u':' + QString::number(v.toDouble(), 'g', 17);
+    return type + u':' + v.toString();
+}
+
+const QStringList goldenFixtures = {"P06V8.DBF", "P062V8.dbf", "P09V8.DBF",
+                                    "P10V8.DBF", "P14V8.DBF",  "P15V8.DBF"};
+
 } // namespace
 
 class TestExchange : public QObject {
@@ -123,6 +178,13 @@ private slots:
     void exportMatchesNoHeadNumberAsZeros();
     void failedWriteLeavesFileAlone();
     void fileChangedSinceReading();
+    void fileNumbersReadAsEverywhere_data();
+    void fileNumbersReadAsEverywhere();
+    void quickRangeCheckPassesOnlyWhatFits();
+    void exportWritesTheSameBytes_data();
+    void exportWritesTheSameBytes();
+    void importStoresTheSameRows_data();
+    void importStoresTheSameRows();
 };
 
 void TestExchange::typedHeadNumbers_data() {
@@ -799,6 +861,146 @@ void TestExchange::fileChangedSinceReading() {
     QVERIFY2(error.contains("verändert") && error.contains("P06V8.DBF"), qPrintable(error));
     QCOMPARE(bytesOf(path), changed);
     QCOMPARE(leftovers(dir, {"P06V8.DBF"}), QStringList());
+}
+
+void TestExchange::fileNumbersReadAsEverywhere_data() {
+    QTest::addColumn<QString>("text");
+    for (const char *text : {"12",
+                             "12.00",
+                             "-3.5",
+                             ".5",
+                             "-.5",
+                             "1.",
+                             "-",
+                             "",
+                             ".",
+                             "1e3",
+                             " 1",
+                             "1 ",
+                             "+1",
+                             "1.2.3",
+                             "0012",
+                             "-0",
+                             "4,5",
+                             "1e400",
+                             "0.1",
+                             "65.12",
+                             "9999999.995",
+                             "99999999999999999999999",
+                             "123456789012345678901234567890",
+                             "0.30000000000000004",
+                             "abc",
+                             "1-2"})
+        QTest::newRow(text) << QString::fromLatin1(text);
+}
+
+// The import reads the numbers of the file faster than numtext::toDouble, and the same.
+void TestExchange::fileNumbersReadAsEverywhere() {
+    QFETCH(QString, text);
+    const auto fast = toris::fileNumber(text);
+    const auto general = numtext::toDouble(text);
+    QCOMPARE(fast.has_value(), general.has_value());
+    if (fast) {
+        QCOMPARE(*fast, *general);
+        QCOMPARE(std::signbit(*fast), std::signbit(*general));
+    }
+}
+
+// The import's first look at a number never lets through what the column's check refuses.
+void TestExchange::quickRangeCheckPassesOnlyWhatFits() {
+    int passed = 0;
+    for (const char *column : {"KOPFNR", "STARTNUM2", "STARTNUM", "ZEIT1UMLAUF", "DRE_E", "ID"}) {
+        const auto range = columnrange::rangeOf(QLatin1String(column));
+        QVERIFY(range);
+        double step = 1;
+        for (int i = 0; i < range->scale; ++i)
+            step /= 10;
+        for (const double end : {range->lowest, range->highest}) {
+            for (const double offset :
+                 {-2 * step, -step, -step / 2, -step / 4, 0.0, step / 4, step / 2, step, 2 * step}) {
+                const double value = end + offset;
+                if (!columnrange::clearlyFits(*range, value))
+                    continue;
+                ++passed;
+                QVERIFY2(
+                    columnrange::check(QLatin1String(column), value).isEmpty(),
+                    qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(column)).arg(value, 0, 'g', 17)));
+            }
+        }
+        for (const double odd : {0.5, std::nan(""), HUGE_VAL, -HUGE_VAL})
+            if (columnrange::clearlyFits(*range, odd))
+                QVERIFY(columnrange::check(QLatin1String(column), odd).isEmpty());
+        QVERIFY(columnrange::clearlyFits(*range, 1));
+    }
+    QVERIFY(passed > 0);
+}
+
+void TestExchange::exportWritesTheSameBytes_data() {
+    QTest::addColumn<QString>("fixture");
+    for (const QString &name : goldenFixtures)
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+// tests/data/exported holds each fixture as the export wrote it before its file handling was
+// rewritten; the tournament software must find exactly those bytes.
+void TestExchange::exportWritesTheSameBytes() {
+    QFETCH(QString, fixture);
+    QTemporaryDir dir;
+    const QString path = copyFixture(dir, fixture);
+    QVERIFY(!path.isEmpty());
+    const QList<ResultRow> rows = resultsForEveryRecord(path);
+    QVERIFY(rows.size() > 1);
+    QString error;
+    QVERIFY2(toris::writeResults(path, rows, nullptr, &error), qPrintable(error));
+    const QByteArray expected = bytesOf(dataFile(QStringLiteral("exported/") + fixture));
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(bytesOf(path), expected);
+    QCOMPARE(leftovers(dir, {fixture}), QStringList());
+}
+
+void TestExchange::importStoresTheSameRows_data() {
+    exportWritesTheSameBytes_data();
+}
+
+// tests/data/imported holds the PRF rows (all columns but the ID, with their types) of each
+// fixture's import before it was rewritten, or the import's refusal.
+void TestExchange::importStoresTheSameRows() {
+    QFETCH(QString, fixture);
+    QStringList lines;
+    QList<StarterRecord> starters;
+    QString error;
+    if (!toris::readStarters(dataFile(fixture), &starters, &error)) {
+        lines << QStringLiteral("error: ") +
+                     error.replace(QDir::toNativeSeparators(QFileInfo(dataFile(fixture)).absoluteFilePath()),
+                                   QStringLiteral("<Datei>"));
+    } else {
+        TestDatabase tdb;
+        QVERIFY2(tdb.ok(), qPrintable(tdb.error()));
+        QList<QVariantMap> rows;
+        for (const StarterRecord &s : std::as_const(starters))
+            rows << toris::insertParameters(s);
+        const auto competition = toris::competitionFromFileName(fixture);
+        QVERIFY(competition);
+        if (!PrfRepository(tdb.connection())
+                 .replaceCompetition(competition->number, competition->section, rows, {}, &error))
+            lines << QStringLiteral("insert error: ") + error;
+        QSqlQuery q(tdb.connection());
+        QVERIFY(q.exec(QStringLiteral("select * from PRF order by ID")));
+        const QSqlRecord record = q.record();
+        while (q.next()) {
+            QStringList columns;
+            for (int i = 0; i < record.count(); ++i)
+                if (record.fieldName(i).toUpper() != QLatin1String("ID"))
+                    columns << record.fieldName(i).toUpper() + u'=' + typed(q.value(i));
+            lines << columns.join(QStringLiteral(" | "));
+        }
+    }
+    QFile expected(dataFile(QStringLiteral("imported/") + fixture + QStringLiteral(".txt")));
+    QVERIFY(expected.open(QIODevice::ReadOnly));
+    const QStringList want = QString::fromUtf8(expected.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), want.size());
+    for (int i = 0; i < lines.size(); ++i)
+        QCOMPARE(lines[i], want[i]);
 }
 
 QTEST_GUILESS_MAIN(TestExchange)
