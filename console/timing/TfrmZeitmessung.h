@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZeitmessungForm.h"
 #include "console/core/OutputHub.h"
 #include "console/core/TimingState.h"
 #include "console/ranking/JudgingMode.h"
@@ -29,56 +30,12 @@ class QMenu;
 // always the current row of the competition list. The window is a view: the round times, the
 // timing input takes the line's impulses, the impulse log keeps the lists; the window shows
 // them and hands them what the timekeeper does.
-class TfrmZeitmessung : public QMainWindow {
+class TfrmZeitmessung : public QMainWindow, public ZeitmessungForm {
     Q_OBJECT
 public:
     TfrmZeitmessung(ConsoleContext *console, ImpulseInput *eingang, ImpulseLog *log, Line *zeitLeitung,
                     Line *tafelLeitung);
     ~TfrmZeitmessung() override;
-
-    // ---- controls --------------------------------------------------------------------------
-    QLineEdit *dbedtKopf_nr, *dbedtPferd, *dbedtReiter, *dbedtVerein, *dbedtNation;
-    QLineEdit *edtZeit;   // running time, net time, countdown or status word
-    QLineEdit *edtFehler; // faults plus time faults, or a score mark
-    QLineEdit *labZeitfehler;
-    QLineEdit *labStrafsec;
-    QLineEdit *edtRang;
-    QLabel *labelVerweigerung;
-    QLabel *labEinstellungen;
-    QWidget *PanelStart;
-    QPushButton *btnStartAktiv, *btnStart, *btnPulsStart;
-    QToolButton *sbtnStart;
-    QComboBox *cbStart;
-    QWidget *PanelStop;
-    QPushButton *btnZielAktiv, *btnZiel, *btnPulsStop;
-    QToolButton *sbtnStop;
-    QComboBox *cbZiel;
-    QComboBox *cb2Phase;
-    QPushButton *btnRueckgangig, *btnSpeichern, *btnReset;
-    QWidget *Panel2Phase;
-    QPushButton *btnCountdown, *btnCountdownHalt, *btnCountdownWeiter;
-    QLabel *labCountdown;
-    QPushButton *btn2tePhase;
-    QCheckBox *cb2PhasePause;
-    QTableWidget *stgStart, *stgStop;
-    QWidget *PanelHeuer;
-    QLabel *Label36;
-    QStatusBar *StatusBar1;
-    // The state of the two serial lines stays in the status bar, the timing line's first, until
-    // the line is opened again; passing texts (line errors, settings) go beside them.
-    QLabel *labLeitungZeit, *labLeitungTafel;
-    // A failure of the round (a result that could not be stored), until a store goes through.
-    QLabel *labFehler;
-    // The key legend below the impulse lists.
-    QWidget *PanelTasten;
-    QTimer *Timer1;
-    QTimer *TimerCountdown;
-    QAction *insNetzsenden1;
-
-    // Menu.
-    QMenu *Einstellungen1, *Tafel1, *Punkterechner1Menu, *Hilfe1, *LSSystem1;
-    QAction *EZ1, *Alge1Fehler1, *Alge1KopfNrFehler1, *Alge2Zeit1, *Alge3KopfNrRang1, *ScoreboardPraeniteo1,
-        *ScoreboardKestrada1, *Punkterechner1, *Tastaturbelegung1, *GAZ4loeschen1;
 
     ConsoleContext *console() const { return m_console; }
     // The round this window shows, the input that takes the impulses and the impulse lists.
