@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "FirebirdStatus.h"
 #include "IniFile.h"
 
 #include <QDir>
@@ -107,6 +108,10 @@ QByteArray loginParameters(const db::Login &login) {
     return dpb;
 }
 
+} // namespace
+
+namespace db {
+
 QString statusText(const ISC_STATUS *status) {
     QStringList parts;
     char buf[512];
@@ -115,10 +120,6 @@ QString statusText(const ISC_STATUS *status) {
         parts << QString::fromLocal8Bit(buf);
     return parts.join(u' ');
 }
-
-} // namespace
-
-namespace db {
 
 Login loginFrom(const IniFile &ini) {
     Login login;
@@ -214,7 +215,8 @@ bool setForcedWrites(const QString &path, const Login &login, bool on, QString *
     const QByteArray file = QFile::encodeName(path);
     if (isc_attach_database(status, short(file.size()), file.constData(), &handle, short(dpb.size()),
                             dpb.constData())) {
-        setError(error, tr("Die Datenbank %1 lässt sich nicht umstellen: %2").arg(path, statusText(status)));
+        setError(error,
+                 tr("Die Datenbank %1 lässt sich nicht umstellen: %2").arg(path, db::statusText(status)));
         return false;
     }
     isc_detach_database(status, &handle);
@@ -262,7 +264,8 @@ bool createDatabase(const QString &path, const QString &schemaFile, const Login 
     const QByteArray file = QFile::encodeName(path);
     if (isc_create_database(status, short(file.size()), file.constData(), &handle, short(dpb.size()),
                             dpb.constData(), 0)) {
-        setError(error, tr("Die Datenbank %1 kann nicht angelegt werden: %2").arg(path, statusText(status)));
+        setError(error,
+                 tr("Die Datenbank %1 kann nicht angelegt werden: %2").arg(path, db::statusText(status)));
         return false;
     }
     isc_detach_database(status, &handle);

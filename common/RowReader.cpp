@@ -1,5 +1,6 @@
 #include "RowReader.h"
 
+#include "FirebirdStatus.h"
 #include "Win1252.h"
 
 #include <QSqlResult>
@@ -38,15 +39,6 @@ Sqlda newSqlda(int columns) {
     p->version = SQLDA_VERSION1;
     p->sqln = short(columns);
     return Sqlda(p);
-}
-
-QString statusText(const ISC_STATUS *status) {
-    QStringList parts;
-    char buf[512];
-    const ISC_STATUS *p = status;
-    while (fb_interpret(buf, sizeof buf, &p))
-        parts << QString::fromUtf8(buf);
-    return parts.join(u' ').simplified();
 }
 
 // The typed null the driver makes: an invalid QVariant converted to the column's type.
@@ -170,7 +162,7 @@ ReadResult readRows(QSqlQuery &query, Rows *out, QString *error) {
     Sqlda sqlda = newSqlda(1);
     if (isc_dsql_describe(status, &statement, SQL_DIALECT_V6, sqlda.get())) {
         if (error)
-            *error = statusText(status);
+            *error = db::statusText(status).simplified();
         return ReadResult::Failed;
     }
     const int count = sqlda->sqld;
@@ -178,7 +170,7 @@ ReadResult readRows(QSqlQuery &query, Rows *out, QString *error) {
         sqlda = newSqlda(count);
         if (isc_dsql_describe(status, &statement, SQL_DIALECT_V6, sqlda.get())) {
             if (error)
-                *error = statusText(status);
+                *error = db::statusText(status).simplified();
             return ReadResult::Failed;
         }
     }
@@ -201,7 +193,7 @@ ReadResult readRows(QSqlQuery &query, Rows *out, QString *error) {
     }
     if (fetched != 100) {
         if (error)
-            *error = statusText(status);
+            *error = db::statusText(status).simplified();
         out->rows.clear();
         return ReadResult::Failed;
     }

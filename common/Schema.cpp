@@ -1,14 +1,17 @@
 #include "Schema.h"
 
 #include "Database.h"
+#include "FirebirdStatus.h"
 #include "Logging.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <ibase.h>
 
@@ -80,15 +83,6 @@ isc_db_handle attachmentOf(const QSqlDatabase &database) {
     return *static_cast<const isc_db_handle *>(handle.constData());
 }
 
-QString statusText(const ISC_STATUS *status) {
-    QStringList parts;
-    char buf[512];
-    const ISC_STATUS *p = status;
-    while (fb_interpret(buf, sizeof buf, &p))
-        parts << QString::fromUtf8(buf);
-    return parts.join(u' ').simplified();
-}
-
 // Runs one definition and commits it. A definition on a table that another connection is
 // writing waits for that write's commit, at most schemaLockTimeoutSeconds; a reader does not
 // hold it up.
@@ -116,13 +110,13 @@ bool define(QSqlDatabase &database, const QString &statement, QString *error) {
     ISC_STATUS_ARRAY status{};
     isc_tr_handle transaction = 0;
     if (isc_start_transaction(status, &transaction, 1, &db, short(sizeof tpb), tpb)) {
-        *error = statusText(status);
+        *error = db::statusText(status).simplified();
         return false;
     }
     const QByteArray text = statement.toUtf8();
     if (isc_dsql_execute_immediate(status, &db, &transaction, 0, text.constData(), SQL_DIALECT_V6, nullptr) ||
         isc_commit_transaction(status, &transaction)) {
-        *error = statusText(status);
+        *error = db::statusText(status).simplified();
         ISC_STATUS_ARRAY ignored{};
         if (transaction)
             isc_rollback_transaction(ignored, &transaction);
@@ -183,13 +177,19 @@ bool ensureSchema(QSqlDatabase &database, const QString &scriptText, QString *er
         if (existing.contains(key))
             continue;
         // Another program connecting at the same moment may be making it too: one of the two
-        // definitions fails, possibly before the other has committed. The second attempt waits
-        // for that commit and then finds the object there.
+        // definitions fails, possibly long before the other has committed (an index on a large
+        // table). It is looked for again until it is there, for as long as a definition may wait
+        // for a lock.
         bool made = false;
-        for (int attempt = 0; attempt < 3 && !made; ++attempt) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!made) {
             QString again;
             made = define(database, object.statement, &why) ||
                    (existingObjects(database, &existing, &again) && existing.contains(key));
+            if (made || waited.elapsed() > schemaLockTimeoutSeconds * 1000)
+                break;
+            QThread::msleep(100);
         }
         if (made) {
             qCInfo(lcDb) << "in the database now:" << key;
