@@ -35,6 +35,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +70,10 @@ private:
 Console::Console(const QString &homeDir, Clock &clock) : ConsoleContext(homeDir, clock) {
     setRequests(this);
     round().setHost(this);
+    fahrtjournal = new RideJournal(*this, RideJournal::system(), this);
+    // The orderly end keeps the ride in progress for the next start: nothing the closing windows
+    // do to the round reaches the journal, and what was written is on the disk first.
+    connect(this, &Console::endeVorbereiten, fahrtjournal, &RideJournal::anhalten);
 }
 
 Console::~Console() {
@@ -173,6 +178,90 @@ void Console::createWindows() {
     connect(
         frmPunkterechner, &TfrmPunkterechner::tasteWeitergeben, frmZeitmessung,
         [this](int key, Qt::KeyboardModifiers modifiers) { frmZeitmessung->FormKeyDown(key, modifiers); });
+    fahrtjournalPruefen();
+}
+
+void Console::fahrtjournalPruefen() {
+    // A journal that cannot be written is a crash that would lose the ride: said where the
+    // timekeeper looks, until it can be written again.
+    connect(fahrtjournal, &RideJournal::meldung, this, [this](const QString &text) {
+        if (!text.isEmpty()) {
+            frmStart->statusBar()->showMessage(text);
+            frmZeitmessung->meldung(text);
+        }
+    });
+    const RideJournal::Fund fund = fahrtjournal->lesen();
+    switch (fund.art) {
+    case RideJournal::Fund::Fahrt:
+        // Written again only once the timekeeper has decided: until then the ride stays as found.
+        m_offeneFahrt = fund.eintrag;
+        return;
+    case RideJournal::Fund::Unlesbar:
+        frmStart->statusBar()->showMessage(fund.text);
+        break;
+    case RideJournal::Fund::Nichts:
+        break;
+    }
+    fahrtjournal->beginnen();
+}
+
+void Console::fahrtAnbieten() {
+    if (!m_offeneFahrt)
+        return;
+    const fahrtjournal::Eintrag e = *m_offeneFahrt;
+    m_offeneFahrt.reset();
+    dialogs::ask(
+        frmStart, QStringLiteral("Ritt fortsetzen"), fahrtjournal::frage(e),
+        [this, e](QMessageBox::StandardButton antwort) {
+            if (antwort == QMessageBox::Yes) {
+                fahrtFortsetzen(e);
+            } else {
+                const QString neben = fahrtjournal->verwerfen();
+                if (!neben.isEmpty())
+                    frmStart->statusBar()->showMessage(
+                        QStringLiteral("Der Ritt wird nicht fortgesetzt; sein Journal liegt unter „%1“.")
+                            .arg(QDir::toNativeSeparators(neben)));
+            }
+            fahrtjournal->beginnen();
+        },
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+}
+
+void Console::fahrtFortsetzen(const fahrtjournal::Eintrag &e) {
+    // The timekeeper may have begun a ride of this run meanwhile: that one counts.
+    if (!round().inRuhe()) {
+        fahrtjournal->verwerfen();
+        frmStart->statusBar()->showMessage(
+            QStringLiteral(
+                "Der Ritt von %1 wurde nicht fortgesetzt: die Zeitmessung hat schon wieder begonnen.")
+                .arg(e.kopfNr));
+        return;
+    }
+    if (competition().prfNr() != e.prfNr || competition().abtNr() != e.abtNr)
+        competition().setNumber(e.prfNr, e.abtNr);
+    frmStart->wertungWiederherstellen(e.wertung);
+    // The ride goes on for its own starter only: a starter the list no longer holds (or a
+    // database that cannot be reached) gets no result stored for someone else.
+    int zeile = -1;
+    for (int r = 0; r < frmStart->rowCount(); ++r)
+        if (frmStart->IBQueryStart->value(r, QStringLiteral("ID")).toLongLong() == e.starterId)
+            zeile = r;
+    QString hinweis;
+    if (zeile >= 0) {
+        frmStart->setCurrentRow(zeile);
+    } else {
+        starter().clear();
+        hinweis =
+            QStringLiteral("%1 %2 steht nicht in der Liste: das Ergebnis wird nicht gespeichert, bitte von "
+                           "Hand eintragen. ")
+                .arg(e.kopfNr, e.pferd);
+    }
+    frmUhrEinstellungen->einstellungenZeigen(e.einstellungen);
+    hinweis += fahrtjournal->fortsetzen(e);
+    zeitnahmeZeigen();
+    frmZeitmessung->meldung(hinweis.isEmpty()
+                                ? QStringLiteral("Ritt von %1 %2 fortgesetzt.").arg(e.kopfNr, e.pferd)
+                                : hinweis.trimmed());
 }
 
 void Console::roboTorisStatusEinrichten() {

@@ -3,6 +3,9 @@
 #include "console/core/ConsoleContext.h"
 #include "console/core/Round.h"
 #include "console/core/WindowRequests.h"
+#include "console/safety/RideJournal.h"
+
+#include <optional>
 
 class AlgeBoards;
 class DisplaySender;
@@ -46,6 +49,13 @@ public:
     // to end: the main window closes its list and connection, the event loop ends, and the
     // windows go with this object. Runs once.
     void beenden();
+
+    // A ride that the last run left in the middle (a crash, a power cut) is offered to be taken
+    // up; main() calls this once the main window shows. Nothing is asked when there is none.
+    void fahrtAnbieten();
+    // Yes to the offer: the competition, its mode, the list with the ride's starter, the timing
+    // settings and the round as they stood; the timing window comes up.
+    void fahrtFortsetzen(const fahrtjournal::Eintrag &e);
 
     bool wertungWaehlen(ranking::JudgingMode mode) override;
     bool listeAktualisieren() override;
@@ -106,6 +116,8 @@ public:
     TfrmScoreboardKestrada *frmScoreboardKestrada = nullptr;
     TfrmLedTafelSteuerung *frmLedTafelSteuerung = nullptr;
     TfrmDressur *frmDressur = nullptr;
+    // The crash journal of the ride in progress.
+    RideJournal *fahrtjournal = nullptr;
 
 signals:
     // The first step of the orderly end, while the windows and the round still stand: what the
@@ -115,6 +127,10 @@ signals:
 private:
     void ausgabenEinrichten();
     void roboTorisStatusEinrichten();
+    // Reads what the last run left in the journal; the journal writes from then on unless a ride
+    // waits to be offered.
+    void fahrtjournalPruefen();
+    std::optional<fahrtjournal::Eintrag> m_offeneFahrt;
     PunkteRunde *m_punkteRunde = nullptr;
     bool m_beendet = false;
 };

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 
@@ -88,5 +89,7 @@ int main(int argc, char *argv[]) {
     // A shutdown, Ctrl+C or a closed terminal ends the console as closing its main window does.
     QObject::connect(&signale, &TerminationSignals::received, &console, &Console::beenden);
     console.frmStart->show();
+    // A ride the last run left in the middle is offered once the window is up.
+    QTimer::singleShot(0, &console, &Console::fahrtAnbieten);
     return app.exec();
 }

@@ -15,14 +15,23 @@
 // received bytes to any reader must wait for a core. Run it also as an ordinary user (or under
 // `setpriv --inh-caps -sys_nice --bounding-set -sys_nice`), where the line gets no real-time slot.
 //
-//   bench_serial_stamp [dense [count]] [sparse [count]]     (no arguments: both, 10000 and 40)
+// "journal" measures the stamp-to-handler path with a round behind the handler (each impulse a
+// start or a finish and its confirmation), once without and once with the crash journal writing
+// every step of the round: the journal may add no more than 50 us to the p99.
+//
+//   bench_serial_stamp [dense [count]] [sparse [count]] [journal [count]]
+//                                          (no arguments: all three, 10000, 40 and 2000)
 
 #include "common/Clock.h"
+#include "console/core/ConsoleContext.h"
+#include "console/core/Round.h"
 #include "console/line/SerialLine.h"
+#include "console/safety/RideJournal.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -380,6 +389,95 @@ void runSparse(int count) {
     }
 }
 
+// Stamp to the end of the round's step in the handler, with or without the journal; the round
+// alternates start and finish, each finish confirmed as the timekeeper does between two rides.
+struct RoundRun {
+    std::vector<qint64> latency; // stamp to the end of the step
+    std::vector<qint64> step;    // the step alone
+};
+
+RoundRun measureRound(int count, bool journal) {
+    QTemporaryDir home;
+    ConsoleContext console(home.path(), SteadyClock::instance());
+    console.competition().setNumber(1, 0);
+    console.competition().setWertung(ranking::JudgingMode::Round);
+    console.starter().set(1, {{QStringLiteral("ID"), 1}, {QStringLiteral("KOPFNR"), 285}});
+    RideJournal *ridejournal = nullptr;
+    if (journal) {
+        ridejournal = new RideJournal(console, RideJournal::system(), &console);
+        ridejournal->beginnen();
+    }
+    Round &round = console.round();
+    Pty pty;
+    SerialLine line;
+    if (!line.open({QString::fromLocal8Bit(pty.name), 2400, LineFraming::Bytes})) {
+        std::fprintf(stderr, "%s\n", qPrintable(line.errorText()));
+        std::exit(1);
+    }
+    RoundRun run;
+    std::vector<qint64> &latency = run.latency;
+    latency.reserve(size_t(count));
+    int bytes = 0;
+    QEventLoop loop;
+    QObject::connect(&line, &SerialLine::lineEvent, &line, [&](const SerialEvent &event) {
+        const qint64 begin = steady.nowNs();
+        if (round.zustand() == Bereit) {
+            round.starten(event.stampNs, Round::Quelle::Leitung);
+        } else {
+            round.zielnehmen(event.stampNs, false);
+            round.zuruecksetzen();
+        }
+        const qint64 end = steady.nowNs();
+        latency.push_back(end - event.stampNs);
+        run.step.push_back(end - begin);
+        // Bytes the line took in one read come as one event: each counts as written.
+        bytes += int(event.data.size());
+        if (bytes >= count)
+            loop.quit();
+    });
+    std::thread writer([&] {
+        quint64 taken = 0;
+        writeImpulses(pty.master, count, [&] {
+            int waiting = 0;
+            if (ioctl(pty.slave, FIONREAD, &waiting) == 0 && waiting == 0)
+                ++taken;
+            return taken;
+        });
+    });
+    loop.exec();
+    writer.join();
+    if (ridejournal)
+        ridejournal->warten();
+    return run;
+}
+
+void runJournal(int count) {
+    std::printf("journal: %d impulses, stamp to the end of the round's step in the handler\n\n", count);
+    // Warm up both paths once, then measure them in turn, in blocks, so that both see the same
+    // machine.
+    measureRound(std::min(count, 200), true);
+    std::vector<qint64> ohne, mit, schrittOhne, schrittMit;
+    constexpr int blocks = 5;
+    for (int b = 0; b < blocks; ++b) {
+        const RoundRun a = measureRound(std::max(100, count / blocks), false);
+        ohne.insert(ohne.end(), a.latency.begin(), a.latency.end());
+        schrittOhne.insert(schrittOhne.end(), a.step.begin(), a.step.end());
+        const RoundRun j = measureRound(std::max(100, count / blocks), true);
+        mit.insert(mit.end(), j.latency.begin(), j.latency.end());
+        schrittMit.insert(schrittMit.end(), j.step.begin(), j.step.end());
+    }
+    const Figures without = figures(ohne);
+    const Figures with = figures(mit);
+    print("round, no journal", without, without);
+    print("round, journal written", with, without);
+    const Figures stepWithout = figures(schrittOhne);
+    print("the round's step alone, no journal", stepWithout, stepWithout);
+    print("the round's step alone, journal", figures(schrittMit), stepWithout);
+    const double added = with.p99 - without.p99;
+    std::printf("p99 added by the journal: %.1f us (target at most 50 us: %s);  p99 ratio %.2f\n\n", added,
+                added <= 50.0 ? "met" : "NOT MET", with.p99 / without.p99);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -396,13 +494,17 @@ int main(int argc, char **argv) {
     };
     int dense = countAfter(QStringLiteral("dense"), 10'000, 100);
     int sparse = countAfter(QStringLiteral("sparse"), 40, 10);
-    if (dense < 0 && sparse < 0) {
+    int journal = countAfter(QStringLiteral("journal"), 2000, 100);
+    if (dense < 0 && sparse < 0 && journal < 0) {
         dense = 10'000;
         sparse = 40;
+        journal = 2000;
     }
     if (dense > 0)
         runDense(dense);
     if (sparse > 0)
         runSparse(sparse);
+    if (journal > 0)
+        runJournal(journal);
     return 0;
 }

@@ -580,6 +580,17 @@ bool TfrmStart::wertungWaehlen(ranking::JudgingMode mode) {
     return true;
 }
 
+bool TfrmStart::wertungWiederherstellen(ranking::JudgingMode mode) {
+    for (int i = 0; i < wertungItems.size(); ++i)
+        wertungItems[i]->setChecked(ranking::allJudgingModes[size_t(i)] == mode);
+    Panel_2Phase->setVisible(mode == ranking::JudgingMode::TwoPhases);
+    m_console->competition().setWertung(mode);
+    setWindowTitle(modetable::caption(mode, prfNr(), abtNr()));
+    if (!Start1Click())
+        return false;
+    return mode == ranking::JudgingMode::NoStore || layoutLaden(modetable::settings(mode).layoutDatei);
+}
+
 bool TfrmStart::layoutLaden(const QString &fileName) {
     QString error;
     const auto columns = gridlayout::load(m_console->homeFile(fileName), &error);

@@ -97,6 +97,9 @@ public:
     void Punktespringen1Click();
     // Switches to a mode; false when it stopped early (a missing layout file).
     bool wertungWaehlen(ranking::JudgingMode mode);
+    // The mode of a ride taken up after a restart: as wertungWaehlen, without the jump-off setup
+    // and the timing settings (the ride brings its own); the list is loaded in any mode.
+    bool wertungWiederherstellen(ranking::JudgingMode mode);
     // Loads a grid layout file of the home folder; false with a message when it cannot.
     bool layoutLaden(const QString &fileName);
 

@@ -57,6 +57,13 @@ public:
     void vorlaeufigFortsetzen(qint64 id) { m_vorlaeufigID = id; }
     // A reset forgets the row and its values.
     void vorlaeufigVergessen();
+    // The values kept for the provisional row, and a provisional row taken up again with them
+    // after a restart (the crash journal keeps both).
+    const ResultTexts &vorlaeufigAlt() const { return m_alt; }
+    void vorlaeufigWiederherstellen(qint64 id, const ResultTexts &alt) {
+        m_vorlaeufigID = id;
+        m_alt = alt;
+    }
     // Writes the kept values back into the provisional row (the list moved on without a
     // confirmation). The row stays provisional until it is confirmed or the round is reset.
     Ausgang zuruecknehmen();

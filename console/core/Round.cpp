@@ -24,6 +24,7 @@ Round::Round(ConsoleContext &console) : QObject(&console), m_console(console) {
         setZeit(zeit);
         setFehler(QStringLiteral("0"));
         m_fehlerpunkte = 0;
+        emit standGeaendert();
     });
     connect(&console.starter(), &CurrentStarter::changed, this, &Round::starterGewechselt);
 
@@ -82,11 +83,13 @@ void Round::setFehler(const QString &text) {
 void Round::zeitFeld(const QString &text) {
     m_zeitText = text;
     ausgeben(OutputField::Time, text);
+    emit standGeaendert();
 }
 
 void Round::fehlerFeld(const QString &text) {
     m_fehlerText = text;
     ausgeben(OutputField::Faults, text);
+    emit standGeaendert();
 }
 
 void Round::setRang(const QString &text) {
@@ -135,11 +138,13 @@ float Round::zeitfehlerBerechnen(float c) const {
 void Round::startBewaffnen() {
     m_startAktiv = !m_startAktiv;
     emit startBewaffnet(m_startAktiv);
+    emit standGeaendert();
 }
 
 void Round::zielBewaffnen() {
     m_zielAktiv = !m_zielAktiv;
     emit zielBewaffnet(m_zielAktiv);
+    emit standGeaendert();
 }
 
 // ---- start, running time, finish ---------------------------------------------------------------
@@ -168,10 +173,12 @@ void Round::starten(qint64 ticks, Quelle quelle) {
     // "Zwei Phasen" stores its first phase in the round's columns, which the mode has chosen.
     if (ist(JudgingMode::TwoPhases) && m_phase != 2)
         m_phase = 1;
+    emit standGeaendert();
 }
 
 void Round::startVerlegen(qint64 ticks) {
     m_startTicks = ticks;
+    emit standGeaendert();
 }
 
 void Round::laufzeitAktualisieren() {
@@ -255,10 +262,13 @@ void Round::zielnehmen(qint64 ticks, bool knopf) {
     }
     if (speichern && m_console.connection().isOpen() && m_console.starter().isSet()) {
         ergebnisSchreiben();
-        if (m_warten == Warten::Ergebnis)
+        if (m_warten == Warten::Ergebnis) {
+            emit standGeaendert();
             return; // the score mark's answer goes on from here
+        }
     }
     zielNachbereiten();
+    emit standGeaendert();
 }
 
 bool Round::schluesselBilden() {
@@ -388,6 +398,7 @@ void Round::wertnoteUebernommen(const QString &mark, bool siegerrunde) {
     }
     setFehler(mark);
     emit wertnoteGesetzt(siegerrunde);
+    emit standGeaendert();
 }
 
 void Round::wertnoteAbgebrochen() {
@@ -404,6 +415,7 @@ void Round::wertnoteGeschlossen() {
         ergebnisFortsetzen();
         zielNachbereiten();
     }
+    emit standGeaendert();
 }
 
 // ---- confirm, undo, reset ----------------------------------------------------------------------
@@ -433,8 +445,10 @@ void Round::bestaetigen() {
         }
         // Nothing is reset until the result is stored: a failed store leaves it shown, to be
         // confirmed again.
-        if (!speichern())
+        if (!speichern()) {
+            emit standGeaendert();
             return;
+        }
     } else {
         m_console.store().vorlaeufigBeenden();
     }
@@ -446,6 +460,7 @@ void Round::rueckgaengig() {
     m_zustand = Laeuft;
     emit rueckgaengigGemacht();
     setLaufzeit(true);
+    emit standGeaendert();
 }
 
 void Round::zuruecksetzen() {
@@ -468,6 +483,10 @@ void Round::zuruecksetzen() {
     m_rangAnzeigen = true;
     m_ersterUmlaufFehler = 0;
     m_tastenZiel = 0;
+    if (m_rekonstruiert) {
+        m_rekonstruiert = false;
+        emit rekonstruiertAnzeige(false);
+    }
     m_console.store().vorlaeufigVergessen();
     emit uhrBeschriftung(QStringLiteral("Countdown"));
     // A time at rest has the window's colour before it is shown: the reset of a round over the
@@ -482,6 +501,7 @@ void Round::zuruecksetzen() {
     emit countdownAnzeige(CountdownKnopf::Countdown);
     setRang(QString());
     emit zurueckgesetzt();
+    emit standGeaendert();
 }
 
 void Round::abbrechen() {
@@ -504,6 +524,7 @@ void Round::einstellungenUebernommen() {
     m_zustand = vorher;
     m_phase = phaseVorher;
     m_countdownZustand = countdownVorher;
+    emit standGeaendert();
 }
 
 void Round::starterGewechselt() {
@@ -526,6 +547,7 @@ void Round::abwurf(bool entfernen) {
     m_fehlerpunkte = float(double(m_fehlerpunkte) + (entfernen ? -punkte : punkte));
     setFehler(numtext::general(double(m_fehlerpunkte) + double(m_zeitfehler)));
     setRang(QString());
+    emit standGeaendert();
 }
 
 bool Round::verweigerung() {
@@ -536,6 +558,7 @@ bool Round::verweigerung() {
                                timingrules::verweigerungPunkte(m_console.timingSettings(), m_verweigerungen));
         setFehler(numtext::general(double(m_fehlerpunkte) + double(m_zeitfehler)));
         setRang(QString());
+        emit standGeaendert();
         return false;
     }
     return m_verweigerungen >= 3;
@@ -548,6 +571,7 @@ void Round::verweigerungEntfernen() {
     setRang(QString());
     m_verweigerungen = qMax(0, m_verweigerungen - 1);
     emit verweigerungAnzeige(m_verweigerungen);
+    emit standGeaendert();
 }
 
 void Round::strafsekundenAendern(int delta) {
@@ -556,11 +580,13 @@ void Round::strafsekundenAendern(int delta) {
     if (m_zustand == ImZiel)
         auswerten();
     setRang(QString());
+    emit standGeaendert();
 }
 
 void Round::punkteSetzen(float punkte, const QString &text) {
     m_fehlerpunkte = punkte;
     setFehler(text);
+    emit standGeaendert();
 }
 
 Round::Unterbrechung Round::statuswortZeigen(const QString &wort) {
@@ -666,6 +692,7 @@ void Round::ausscheidenNachVerweigerung() {
 void Round::dritteVerweigerungVerworfen(const Unterbrechung &u) {
     m_verweigerungen = qMin(m_verweigerungen, 2);
     statuswortZuruecknehmen(u);
+    emit standGeaendert();
 }
 
 void Round::nichtAngetreten() {
@@ -753,6 +780,7 @@ void Round::countdownTaste() {
     case ImZiel:
         break;
     }
+    emit standGeaendert();
 }
 
 void Round::countdownSekunde() {
@@ -820,4 +848,147 @@ void Round::zweitePhase(bool pause) {
         setLaufzeit(false);
         emit zweitePhaseWartet();
     }
+    emit standGeaendert();
+}
+
+// ---- what a restart must find again ------------------------------------------------------------
+
+Round::Stand Round::stand() const {
+    Stand s;
+    s.zustand = m_zustand;
+    s.startAktiv = m_startAktiv;
+    s.zielAktiv = m_zielAktiv;
+    s.phase = m_phase;
+    s.countdownZustand = m_countdownZustand;
+    s.startTicks = m_startTicks;
+    s.zielTicks = m_zielTicks;
+    s.juryStoppTicks = m_juryStoppTicks;
+    s.juryStartTicks = m_juryStartTicks;
+    s.countdownBasis = m_countdownBasis;
+    s.countdownGezaehlt = m_countdownGezaehlt;
+    s.strafsekunden = m_strafsekunden;
+    s.fehlerpunkte = m_fehlerpunkte;
+    s.zeitfehler = m_zeitfehler;
+    s.juryPause = m_juryPause;
+    s.verweigerungen = m_verweigerungen;
+    s.rangAnzeigen = m_rangAnzeigen;
+    s.ersterUmlaufFehler = m_ersterUmlaufFehler;
+    s.geraetStartMs = m_geraetStartMs;
+    s.geraetZielMs = m_geraetZielMs;
+    s.zeitText = m_zeitText;
+    s.fehlerText = m_fehlerText;
+    s.rangText = m_rangText;
+    s.zeitFarbe = m_zeitFarbe;
+    s.rekonstruiert = m_rekonstruiert;
+    s.wartetAufWertnote = m_warten == Warten::Ergebnis;
+    return s;
+}
+
+bool Round::inRuhe() const {
+    return m_zustand == Bereit && !m_startAktiv && !m_zielAktiv && m_countdownZustand == 0 && m_phase == 0;
+}
+
+void Round::fortsetzen(const Stand &s) {
+    schrittWeiter();
+    m_warten = Warten::Nichts;
+    m_zustand = s.zustand;
+    m_startAktiv = s.startAktiv;
+    m_zielAktiv = s.zielAktiv;
+    m_phase = s.phase;
+    m_countdownZustand = s.countdownZustand;
+    m_startTicks = s.startTicks;
+    m_zielTicks = s.zielTicks;
+    m_juryStoppTicks = s.juryStoppTicks;
+    m_juryStartTicks = s.juryStartTicks;
+    m_countdownBasis = s.countdownBasis;
+    m_countdownGezaehlt = s.countdownGezaehlt;
+    m_strafsekunden = s.strafsekunden;
+    m_fehlerpunkte = s.fehlerpunkte;
+    m_zeitfehler = s.zeitfehler;
+    m_juryPause = s.juryPause;
+    m_verweigerungen = s.verweigerungen;
+    m_rangAnzeigen = s.rangAnzeigen;
+    m_ersterUmlaufFehler = s.ersterUmlaufFehler;
+    m_geraetStartMs = s.geraetStartMs;
+    m_geraetZielMs = s.geraetZielMs;
+    m_tastenZiel = 0;
+    m_rekonstruiert = s.rekonstruiert;
+    emit rekonstruiertAnzeige(m_rekonstruiert);
+
+    setLaufzeit(false);
+    emit countdownAus();
+    emit uhrBeschriftung(m_zustand == Bereit && m_phase == 0 ? QStringLiteral("Countdown")
+                         : m_phase == 2                      ? QStringLiteral("Zeit")
+                                                             : QStringLiteral("Time"));
+    setStrafsekundenText(QString::number(m_strafsekunden));
+    setZeitfehlerText(numtext::fixed(double(m_zeitfehler), 2));
+    emit verweigerungAnzeige(m_verweigerungen);
+    setFehler(s.fehlerText);
+    setZeit(s.zeitText);
+    setRang(s.rangText);
+    setFarbe(s.zeitFarbe);
+
+    switch (m_zustand) {
+    case Bereit:
+        emit fuehrungAnzeige(fuehrung::zurueckgesetzt(ist(JudgingMode::WinningRound)));
+        if (m_phase == 2)
+            emit zweitePhaseWartet();
+        if (m_startAktiv)
+            emit startBewaffnet(true);
+        if (m_zielAktiv)
+            emit zielBewaffnet(true);
+        if (m_countdownZustand == 1) {
+            const int sekunden = timingrules::countdownSekunden(m_console.timingSettings());
+            const qint64 c = sekunden * Clock::frequency;
+            const qint64 gezaehlt = m_countdownGezaehlt + m_console.clock().nowNs() - m_countdownBasis;
+            if (gezaehlt >= c) {
+                // The countdown ran out while the program was away: the time started then.
+                starten(m_countdownBasis + (c - m_countdownGezaehlt), Quelle::Knopf);
+                return;
+            }
+            emit countdownAnzeige(CountdownKnopf::Halt);
+            setZeit(QString::number(sekunden - int(gezaehlt / Clock::frequency)));
+            countdownZielen();
+        } else if (m_countdownZustand == 2) {
+            emit countdownAnzeige(CountdownKnopf::Weiter);
+            setFarbe(ZeitFarbe::Rot);
+        } else {
+            emit countdownAnzeige(CountdownKnopf::Countdown);
+        }
+        break;
+    case Laeuft:
+        if (m_phase == 2)
+            emit zweitePhaseGestartet();
+        else
+            emit gestartet();
+        if (m_zielAktiv)
+            emit zielBewaffnet(true);
+        emit countdownAnzeige(CountdownKnopf::Halt);
+        setLaufzeit(true);
+        laufzeitAktualisieren();
+        break;
+    case Jurystopp:
+        emit gestartet();
+        if (m_zielAktiv)
+            emit zielBewaffnet(true);
+        emit countdownAnzeige(CountdownKnopf::Weiter);
+        setFarbe(ZeitFarbe::Grau);
+        emit juryGestoppt();
+        break;
+    case ImZiel:
+        emit gestartet();
+        emit imZiel();
+        emit countdownAnzeige(CountdownKnopf::Halt);
+        emit ausgewertet(true);
+        if (s.wartetAufWertnote) {
+            // The mark asked for before the program ended was never given: it is asked again.
+            ergebnisSchreiben();
+            if (m_warten != Warten::Ergebnis)
+                zielNachbereiten();
+        } else if (ist(JudgingMode::TwoPhases) && m_phase == 1 && numtext::toDouble(m_fehlerText, 0) == 0) {
+            emit zweitePhaseBereit();
+        }
+        break;
+    }
+    emit standGeaendert();
 }

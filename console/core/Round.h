@@ -74,6 +74,9 @@ public:
     QString fehlerText() const { return m_fehlerText; }
     ZeitFarbe zeitFarbe() const { return m_zeitFarbe; }
     QString rangText() const { return m_rangText; }
+    // The readings of this ride come from before a restart of the machine, moved by the time of
+    // day: the time is reconstructed, not measured on one clock.
+    bool rekonstruiert() const { return m_rekonstruiert; }
     // The running time is refreshed (the window's Timer1 runs).
     bool laufzeitAktiv() const { return m_laufzeitAn; }
     // A finish or the winning round's preset waits for the score-mark dialog.
@@ -170,6 +173,41 @@ public:
     // take it as the finish.
     void setTastenZiel(qint64 stempel) { m_tastenZiel = stempel; }
 
+    // ---- what a restart must find again -------------------------------------------------------
+    // The round as the crash journal keeps it: everything a ride needs to go on after the program
+    // ended in the middle of it. Readings are Clock nanoseconds.
+    struct Stand {
+        Zeitzustand zustand = Bereit;
+        bool startAktiv = false, zielAktiv = false;
+        int phase = 0;
+        int countdownZustand = 0;
+        qint64 startTicks = 0, zielTicks = 0;
+        qint64 juryStoppTicks = 0, juryStartTicks = 0;
+        qint64 countdownBasis = 0, countdownGezaehlt = 0;
+        int strafsekunden = 0;
+        float fehlerpunkte = 0, zeitfehler = 0;
+        double juryPause = 0;
+        int verweigerungen = 0;
+        bool rangAnzeigen = true;
+        double ersterUmlaufFehler = 0;
+        quint32 geraetStartMs = 0, geraetZielMs = 0;
+        QString zeitText, fehlerText, rangText;
+        ZeitFarbe zeitFarbe = ZeitFarbe::Fenster;
+        // The readings were moved from another boot of the machine by the time of day.
+        bool rekonstruiert = false;
+        // The finish waits for its score mark.
+        bool wartetAufWertnote = false;
+        bool operator==(const Stand &) const = default;
+    };
+    Stand stand() const;
+    // Nothing of a ride stands: at rest, neither side armed, no countdown.
+    bool inRuhe() const;
+    // Takes up a ride that a run of the program left in the middle: the readings are on this
+    // run's clock already. The displays, the outputs, the refresh and the countdown follow as
+    // after the steps that led there; a countdown that ran out meanwhile started the time when it
+    // ran out. The current starter, the entry and the provisional store are the caller's.
+    void fortsetzen(const Stand &stand);
+
 signals:
     // Displayed values.
     void zeitAnzeige(const QString &text);
@@ -219,6 +257,11 @@ signals:
     void fehlerBehoben();
     // A passing word for the status line.
     void hinweis(const QString &text);
+    // The time is reconstructed (true) or measured again (false, after a reset).
+    void rekonstruiertAnzeige(bool rekonstruiert);
+    // Something of stand() changed: a step, a fault, an arming, a typed text (the running time's
+    // refresh is none).
+    void standGeaendert();
 
 private:
     // What the score-mark dialog was opened for; Verworfen: for a finish that is gone (reset,
@@ -279,6 +322,7 @@ private:
     ZeitFarbe m_zeitFarbe = ZeitFarbe::Fenster;
     QString m_rangText;
     bool m_laufzeitAn = false;
+    bool m_rekonstruiert = false;
     // Counts every step of the round, so that an answer that comes late sees whether the round
     // is still where it was asked.
     quint64 m_schritt = 0;

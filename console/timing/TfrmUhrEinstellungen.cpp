@@ -149,3 +149,22 @@ void TfrmUhrEinstellungen::Button1Click() {
     m_console->round().einstellungenUebernommen();
     m_console->requests().zeitnahmeZeigen();
 }
+
+void TfrmUhrEinstellungen::einstellungenZeigen(const TimingSettings &s) {
+    auto sekunden = [](qint64 ticks) { return numtext::general(double(ticks) / double(Clock::frequency)); };
+    edtErlaubteZeit->setText(s.erlaubteZeitText);
+    edt2PhaseEZ->setText(s.erlaubteZeit2Text);
+    edtStrafPunkte->setText(numtext::general(s.strafPunkte));
+    edt2tePhaseStrafPunkte->setText(numtext::general(s.strafPunkte2));
+    edtProZeit->setText(QString::number(s.proZeit));
+    edt2tePhaseproZeit->setText(QString::number(s.proZeit2));
+    edtFehler->setText(s.fehlerText);
+    edtVerweigern->setText(s.verweigernText);
+    edtCountdown->setText(s.countdownText);
+    edtSicherheit->setText(s.sicherheitText);
+    edtTotZeit->setText(sekunden(s.totzeitTicks));
+    edtTotJury->setText(sekunden(s.juryTotzeitTicks));
+    chboxRoboToris->setChecked(s.roboToris);
+    // The fields set above handed their texts over one by one; the settings stand as given.
+    m_console->setTimingSettings(s);
+}

@@ -29,6 +29,9 @@ public:
     void strafVorgabenSetzen(const ModeSettings &vorgaben);
     // "OK".
     void Button1Click();
+    // The fields show these settings (a ride taken up after a restart brings them), so that the
+    // next OK keeps them.
+    void einstellungenZeigen(const TimingSettings &s);
 
 private:
     // The fields read as typed go into the settings at every change.

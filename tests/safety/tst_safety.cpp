@@ -1,0 +1,329 @@
+#include "common/Clock.h"
+#include "console/core/ConsoleContext.h"
+#include "console/core/Round.h"
+#include "console/safety/RideJournal.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+constexpr qint64 ms = 1'000'000;
+constexpr qint64 s = 1000 * ms;
+// The monotonic reading at which every played ride starts, and the time of day that goes with it.
+constexpr qint64 t0 = 50'000 * s;
+constexpr qint64 wandT0 = 1'765'618'933'000; // 09:42:13 UTC
+constexpr qint64 knockDowns = 2;
+
+// The machine a journal runs on: its boot, and a time of day that moves with the clock.
+RideJournal::Umgebung maschine(const Clock &clock, const QString &boot, qint64 wandBeiT0 = wandT0) {
+    return {[&clock, wandBeiT0] { return wandBeiT0 + (clock.nowNs() - t0) / ms; }, [boot] { return boot; }};
+}
+
+// A console without windows with the starter 285 on the run, the settings of the ride (60 s
+// allowed, a point per started second over) and its journal.
+struct Konsole {
+    ManualClock clock{t0};
+    ConsoleContext console;
+    RideJournal journal;
+
+    Konsole(const QString &home, const QString &boot, qint64 wandBeiT0 = wandT0)
+        : console(home, clock), journal(console, maschine(clock, boot, wandBeiT0)) {
+        console.competition().setNumber(4, 0);
+        console.competition().setWertung(ranking::JudgingMode::Round);
+    }
+    void vorbereiten() {
+        TimingSettings st;
+        st.erlaubteZeit = 60;
+        st.erlaubteZeitText = QStringLiteral("60");
+        st.strafPunkte = 1;
+        st.juryTotzeitTicks = 200 * ms;
+        console.setTimingSettings(st);
+        console.starter().set(42, {{QStringLiteral("ID"), 42},
+                                   {QStringLiteral("KOPFNR"), 285},
+                                   {QStringLiteral("PFNAM"), QStringLiteral("Casall Ask")},
+                                   {QStringLiteral("NAME"), QStringLiteral("Rolf-Göran Bengtsson")}});
+    }
+    Round &round() { return console.round(); }
+    void at(qint64 ns) { clock.setNs(t0 + ns); }
+};
+
+// The states a ride is killed in, and how far it was played; the rest of the ride goes on from
+// there after the restart. Every ride ends 63.456 s after its start on the clock, jury stops
+// taken off.
+enum class Bis { Countdown, Start, Fehler, Jurystopp, Ziel };
+
+const char *name(Bis b) {
+    switch (b) {
+    case Bis::Start:
+        return "start";
+    case Bis::Countdown:
+        return "countdown";
+    case Bis::Fehler:
+        return "fehler";
+    case Bis::Jurystopp:
+        return "jurystopp";
+    case Bis::Ziel:
+        return "ziel";
+    }
+    return "";
+}
+
+// The ride as the timekeeper plays it: a countdown of 45 s ends at the start (t0 + 45 s in the
+// countdown's case, t0 otherwise), two knock-downs and a refusal at 20 s, a jury stop of 12.3 s
+// from 30 s, the finish 63.456 s of running time after the start. Steps before `von` are
+// skipped, the ones up to `bis` are played (all when none).
+void spielen(Konsole &k, std::optional<Bis> von, std::optional<Bis> bis, Bis art) {
+    const bool countdown = art == Bis::Countdown;
+    const qint64 start = countdown ? 45 * s : 0;
+    const bool jury = art == Bis::Jurystopp;
+    auto spielt = [&](Bis b) {
+        const int i = int(b);
+        const bool ab = !von || i > int(*von);
+        const bool vor = !bis || i <= int(*bis);
+        return ab && vor;
+    };
+    if (countdown && spielt(Bis::Countdown)) {
+        k.at(0);
+        k.round().countdownTaste();
+        k.at(10 * s);
+        k.round().countdownSekunde();
+    }
+    if (spielt(Bis::Start)) {
+        k.at(start);
+        if (countdown)
+            k.round().countdownSekunde();
+        else
+            k.round().starten(k.clock.nowNs(), Round::Quelle::Leitung);
+    }
+    if (spielt(Bis::Fehler)) {
+        k.at(start + 20 * s);
+        for (int i = 0; i < knockDowns; ++i)
+            k.round().abwurf(false);
+        k.round().verweigerung();
+    }
+    if (jury && spielt(Bis::Jurystopp)) {
+        k.at(start + 30 * s);
+        k.round().countdownTaste();
+    }
+    if (spielt(Bis::Ziel)) {
+        if (jury) {
+            k.at(start + 42'300 * ms);
+            k.round().countdownTaste();
+        }
+        k.at(start + 63'456 * ms + (jury ? 12'300 * ms : 0));
+        k.round().zielnehmen(k.clock.nowNs(), false);
+    }
+}
+
+// The child: plays the ride up to its state, waits until the journal is on the disk, says so on
+// stdout and waits to be killed.
+int kindSpielen(const QString &home, const QString &zustand) {
+    Konsole k(home, QStringLiteral("boot-1"));
+    k.vorbereiten();
+    k.journal.beginnen();
+    for (Bis b : {Bis::Start, Bis::Countdown, Bis::Fehler, Bis::Jurystopp, Bis::Ziel})
+        if (zustand == QLatin1String(name(b)))
+            spielen(k, std::nullopt, b, b);
+    k.journal.warten();
+    std::fputs("bereit\n", stdout);
+    std::fflush(stdout);
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Bis)
+
+class TestSafety : public QObject {
+    Q_OBJECT
+private slots:
+    void killedRideGoesOn_data();
+    void killedRideGoesOn();
+    void rebootReconstructsFromTheTimeOfDay();
+    void restOrEndLeavesTheJournal();
+    void unreadableJournalIsSetAside_data();
+    void unreadableJournalIsSetAside();
+};
+
+// ---- the crash journal -------------------------------------------------------------------------
+
+void TestSafety::killedRideGoesOn_data() {
+    QTest::addColumn<Bis>("bis");
+    for (Bis b : {Bis::Start, Bis::Countdown, Bis::Fehler, Bis::Jurystopp, Bis::Ziel})
+        QTest::newRow(name(b)) << b;
+}
+
+void TestSafety::killedRideGoesOn() {
+    QFETCH(Bis, bis);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+
+    QProcess kind;
+    kind.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    kind.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--ritt"), home.path(), QString::fromLatin1(name(bis))});
+    QVERIFY2(kind.waitForStarted(), qPrintable(kind.errorString()));
+    QByteArray gesagt;
+    while (!gesagt.contains("bereit\n") && kind.waitForReadyRead(60'000))
+        gesagt += kind.readAllStandardOutput();
+    QVERIFY2(gesagt.contains("bereit\n"), gesagt.constData());
+    ::kill(pid_t(kind.processId()), SIGKILL);
+    QVERIFY(kind.waitForFinished());
+    QCOMPARE(kind.exitStatus(), QProcess::CrashExit);
+
+    // The next start, on the same boot: the clock went on meanwhile (the countdown's 10 s
+    // become 15 s, nothing else has reached its next step yet).
+    Konsole k(home.path(), QStringLiteral("boot-1"));
+    const RideJournal::Fund fund = k.journal.lesen();
+    QCOMPARE(fund.art, RideJournal::Fund::Fahrt);
+    const QString seit = bis == Bis::Countdown ? QStringLiteral("Countdown von 285 Casall Ask läuft seit ")
+                         : bis == Bis::Ziel    ? QStringLiteral("Ritt von 285 Casall Ask (Start ")
+                                               : QStringLiteral("Ritt von 285 Casall Ask läuft seit ");
+    QVERIFY2(fahrtjournal::frage(fund.eintrag).startsWith(seit),
+             qPrintable(fahrtjournal::frage(fund.eintrag)));
+    QVERIFY2(fahrtjournal::frage(fund.eintrag)
+                 .contains(QDateTime::fromMSecsSinceEpoch(wandT0).toString(QStringLiteral("HH:mm:ss"))),
+             qPrintable(fahrtjournal::frage(fund.eintrag)));
+    QCOMPARE(fund.eintrag.starterId, 42);
+
+    k.at(bis == Bis::Countdown   ? 15 * s
+         : bis == Bis::Start     ? 5 * s
+         : bis == Bis::Fehler    ? 25 * s
+         : bis == Bis::Jurystopp ? 35 * s
+                                 : 70 * s);
+    k.console.starter().set(42, {{QStringLiteral("ID"), 42}, {QStringLiteral("KOPFNR"), 285}});
+    QVERIFY(k.journal.fortsetzen(fund.eintrag).isEmpty());
+    QVERIFY(!k.round().rekonstruiert());
+    QCOMPARE(k.console.timingSettings().erlaubteZeit, 60);
+    k.journal.beginnen();
+    spielen(k, bis, std::nullopt, bis);
+
+    // The same ride without a crash.
+    QTemporaryDir andererHome;
+    Konsole ref(andererHome.path(), QStringLiteral("boot-1"));
+    ref.vorbereiten();
+    spielen(ref, std::nullopt, std::nullopt, bis);
+
+    QCOMPARE(k.round().zustand(), ImZiel);
+    // 63.456 s on the stamps is 63.45; four started seconds over 60 s at a point each.
+    QCOMPARE(k.round().zeitText(), QStringLiteral("63.45"));
+    QCOMPARE(k.round().fehlerText(), ref.round().fehlerText());
+    QCOMPARE(k.round().fehlerText(), QStringLiteral("16.00")); // 2 × 4 + 4 + 4 time faults
+    QCOMPARE(k.console.entry().texts().zeit, QStringLiteral("63.45"));
+    QCOMPARE(k.console.entry().texts().fehler, QStringLiteral("16"));
+    QCOMPARE(k.round().stand().verweigerungen, 1);
+}
+
+void TestSafety::rebootReconstructsFromTheTimeOfDay() {
+    // The ride started at 09:42:13 on the last boot; the machine came up again and the console
+    // started 40 s later by the time of day, its monotonic clock counting from somewhere else.
+    QTemporaryDir home;
+    {
+        Konsole k(home.path(), QStringLiteral("boot-1"));
+        k.vorbereiten();
+        k.journal.beginnen();
+        spielen(k, std::nullopt, Bis::Fehler, Bis::Fehler);
+        k.at(25 * s); // the journal was last written at the faults
+        k.journal.warten();
+    }
+    Konsole k(home.path(), QStringLiteral("boot-2"), wandT0 + 7'777'000);
+    k.clock.setNs(t0 - 7777 * s + 40 * s); // the time of day is wandT0 + 40 s
+    const RideJournal::Fund fund = k.journal.lesen();
+    QCOMPARE(fund.art, RideJournal::Fund::Fahrt);
+    QVERIFY(!k.journal.fortsetzen(fund.eintrag).isEmpty());
+    QVERIFY(k.round().rekonstruiert());
+    // The finish 63.456 s after the start by the time of day.
+    k.clock.setNs(t0 - 7777 * s + 63'456 * ms);
+    k.round().zielnehmen(k.clock.nowNs(), false);
+    QCOMPARE(k.round().zeitText(), QStringLiteral("63.45"));
+    QCOMPARE(k.round().fehlerText(), QStringLiteral("16.00"));
+}
+
+void TestSafety::restOrEndLeavesTheJournal() {
+    QTemporaryDir home;
+    Konsole k(home.path(), QStringLiteral("boot-1"));
+    k.vorbereiten();
+    k.journal.beginnen();
+    // Armed only: nothing of a ride for the next start to offer.
+    k.round().startBewaffnen();
+    k.journal.warten();
+    QCOMPARE(Konsole(home.path(), QStringLiteral("boot-1")).journal.lesen().art, RideJournal::Fund::Nichts);
+    k.round().startBewaffnen();
+    spielen(k, std::nullopt, Bis::Fehler, Bis::Fehler);
+    k.journal.warten();
+    QVERIFY(QFile::exists(k.journal.datei()));
+    // A reset clears it.
+    k.round().zuruecksetzen();
+    k.journal.warten();
+    QVERIFY(!QFile::exists(k.journal.datei()));
+    // The orderly end keeps the ride in progress, whatever the closing windows do to the round.
+    spielen(k, std::nullopt, Bis::Start, Bis::Start);
+    k.journal.anhalten();
+    k.round().zuruecksetzen();
+    k.journal.warten();
+    QVERIFY(QFile::exists(k.journal.datei()));
+    Konsole wieder(home.path(), QStringLiteral("boot-1"));
+    QCOMPARE(wieder.journal.lesen().art, RideJournal::Fund::Fahrt);
+}
+
+void TestSafety::unreadableJournalIsSetAside_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray ganz;
+    {
+        QTemporaryDir home;
+        Konsole k(home.path(), QStringLiteral("boot-1"));
+        k.vorbereiten();
+        k.journal.beginnen();
+        spielen(k, std::nullopt, Bis::Fehler, Bis::Fehler);
+        k.journal.warten();
+        QFile f(k.journal.datei());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        ganz = f.readAll();
+    }
+    QVERIFY(ganz.size() > 100);
+    QTest::newRow("half written") << ganz.left(ganz.size() / 2);
+    QTest::newRow("not JSON") << QByteArray("Start 09:42:13\n");
+    QTest::newRow("another format") << QByteArray(ganz).replace("parcoura-fahrtjournal", "parcoura-anderes");
+    QTest::newRow("a field missing") << QByteArray(ganz).replace("\"startAktiv\"", "\"startaktiv\"");
+    QTest::newRow("running without its start")
+        << QByteArray(ganz).replace("\"start\": \"" + QByteArray::number(t0) + '"', "\"start\": \"0\"");
+}
+
+void TestSafety::unreadableJournalIsSetAside() {
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir home;
+    Konsole k(home.path(), QStringLiteral("boot-1"));
+    {
+        QFile f(k.journal.datei());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const RideJournal::Fund fund = k.journal.lesen();
+    QCOMPARE(fund.art, RideJournal::Fund::Unlesbar);
+    QVERIFY2(fund.text.contains(QStringLiteral("nicht lesbar")) && fund.text.contains(k.journal.datei()),
+             qPrintable(fund.text));
+    QCOMPARE(fund.eintrag.starterId, 0);
+    QVERIFY(!QFile::exists(k.journal.datei()));
+    QFile beiseite(k.journal.datei() + QStringLiteral(".defekt"));
+    QVERIFY(beiseite.open(QIODevice::ReadOnly));
+    QCOMPARE(beiseite.readAll(), bytes);
+    QVERIFY(k.round().inRuhe());
+}
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--ritt")
+        return kindSpielen(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    TestSafety test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_safety.moc"
