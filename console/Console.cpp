@@ -70,6 +70,7 @@ private:
 Console::Console(const QString &homeDir, Clock &clock) : ConsoleContext(homeDir, clock) {
     setRequests(this);
     round().setHost(this);
+    round().setPlausibel(plausibel::ausIni(ini()));
     fahrtjournal = new RideJournal(*this, RideJournal::system(), this);
     // The orderly end keeps the ride in progress for the next start: nothing the closing windows
     // do to the round reaches the journal, and what was written is on the disk first.

@@ -186,7 +186,14 @@ void Round::laufzeitAktualisieren() {
     const double t = timing::elapsedTruncated(m_startTicks, m_zielTicks, Clock::frequency, 1);
     const double gesamt = timing::onHundredths(m_strafsekunden + t - m_juryPause);
     setZeit(numtext::fixed(gesamt, 1));
-    if (gesamt > timingrules::erlaubteZeit(m_console.timingSettings(), m_phase)) {
+    const int erlaubt = timingrules::erlaubteZeit(m_console.timingSettings(), m_phase);
+    if (!m_zeitlimitUeber && plausibel::zeitlimitUeberschritten(m_plausibel, gesamt, erlaubt)) {
+        m_zeitlimitUeber = true;
+        emit zeitlimitAnzeige(QStringLiteral("Zeitlimit %1 s überschritten – Ritt läuft seit %2 s.")
+                                  .arg(plausibel::zeitlimit(m_plausibel, erlaubt))
+                                  .arg(numtext::fixed(gesamt, 0)));
+    }
+    if (gesamt > erlaubt) {
         const bool idealzeit = ist(JudgingMode::IdealTime) && m_phase != 2;
         zeitfehlerZeigen(idealzeit ? 0.0f : zeitfehlerBerechnen(float(gesamt)), true);
     } else {
@@ -236,6 +243,51 @@ void Round::auswerten(bool neuBewaffnen) {
 }
 
 void Round::zielnehmen(qint64 ticks, bool knopf) {
+    const double abstand = Clock::seconds(m_startTicks, ticks);
+    const double netto = timing::onHundredths(
+        timing::elapsedTruncated(m_startTicks, ticks, Clock::frequency, 2) + m_strafsekunden - m_juryPause);
+    const bool gleicherKanal = m_zielGleicherKanal;
+    m_zielGleicherKanal = false;
+    const auto frage =
+        m_zustand == Laeuft ? plausibel::zielFrage(m_plausibel, netto, abstand, gleicherKanal) : std::nullopt;
+    if (frage) {
+        // Held, as a finish waits for its score mark: nothing of it is taken until J.
+        ++m_schritt;
+        m_plausibelFrage = GehaltenesZiel{ticks, knopf, m_schritt};
+        qCInfo(lcTiming) << "finish held as implausible" << netto << abstand;
+        emit plausibelFrage(*frage);
+        return;
+    }
+    zielUebernehmen(ticks, knopf);
+}
+
+void Round::zielnehmenVonLeitung(qint64 ticks, bool gleicherKanal) {
+    m_zielGleicherKanal = gleicherKanal;
+    zielnehmen(ticks, false);
+}
+
+void Round::plausibelFrageSchliessen() {
+    if (!m_plausibelFrage)
+        return;
+    m_plausibelFrage.reset();
+    emit plausibelFrage(QString());
+}
+
+void Round::plausibelAntwort(bool ja) {
+    if (!m_plausibelFrage)
+        return;
+    const GehaltenesZiel ziel = *m_plausibelFrage;
+    plausibelFrageSchliessen();
+    if (ziel.schritt != m_schritt || m_zustand != Laeuft)
+        return;
+    if (ja) {
+        zielUebernehmen(ziel.ticks, ziel.knopf);
+    } else {
+        emit hinweis(QStringLiteral("Zielimpuls verworfen: die Zeit läuft weiter."));
+    }
+}
+
+void Round::zielUebernehmen(qint64 ticks, bool knopf) {
     schrittWeiter();
     m_zielTicks = ticks;
     setLaufzeit(false);
@@ -379,6 +431,7 @@ void Round::zielNachbereiten() {
 
 void Round::schrittWeiter() {
     ++m_schritt;
+    plausibelFrageSchliessen();
     if (m_warten == Warten::Ergebnis) {
         qCWarning(lcTiming) << "finish waiting for its score mark dropped; its answer will not be taken";
         m_warten = Warten::Verworfen;
@@ -483,6 +536,11 @@ void Round::zuruecksetzen() {
     m_rangAnzeigen = true;
     m_ersterUmlaufFehler = 0;
     m_tastenZiel = 0;
+    plausibelFrageSchliessen();
+    if (m_zeitlimitUeber) {
+        m_zeitlimitUeber = false;
+        emit zeitlimitAnzeige(QString());
+    }
     if (m_rekonstruiert) {
         m_rekonstruiert = false;
         emit rekonstruiertAnzeige(false);

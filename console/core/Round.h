@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/core/Plausibility.h"
+
 #include "Fuehrung.h"
 #include "OutputHub.h"
 #include "TimingState.h"
@@ -9,6 +11,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <optional>
 
 class ConsoleContext;
 
@@ -96,6 +99,22 @@ public:
     // The finish with its reading; knopf marks it as pressed on the button. Evaluates, stores
     // the result provisionally and shows the rank.
     void zielnehmen(qint64 ticks, bool knopf);
+    // A finish from a line whose channel also gives the start: a finish this close to the start
+    // is asked as a bounce.
+    void zielnehmenVonLeitung(qint64 ticks, bool gleicherKanal);
+
+    // ---- plausibility ---------------------------------------------------------------------
+    // The checks of the INI (the console sets them at start; all on by default).
+    void setPlausibel(const plausibel::Regeln &regeln) { m_plausibel = regeln; }
+    const plausibel::Regeln &plausibel() const { return m_plausibel; }
+    // An implausible finish waits for the timekeeper's J or N; the time runs on meanwhile and
+    // the finish stays armed.
+    bool plausibelFrageOffen() const { return m_plausibelFrage.has_value(); }
+    // J takes the held finish as it came; N drops it. An answer after the round moved on (a
+    // further finish, a reset, a jury stop) is none.
+    void plausibelAntwort(bool ja);
+    // The running time is past the limit of this ride.
+    bool zeitlimitUeberschritten() const { return m_zeitlimitUeber; }
     // Net time, faults and time faults of the finish reading; neuBewaffnen disarms the finish
     // and hands the focus to the confirmation.
     void auswerten(bool neuBewaffnen = true);
@@ -259,6 +278,11 @@ signals:
     void hinweis(const QString &text);
     // The time is reconstructed (true) or measured again (false, after a reset).
     void rekonstruiertAnzeige(bool rekonstruiert);
+    // The question for an implausible finish, for the status line; empty once it is answered or
+    // gone.
+    void plausibelFrage(const QString &text);
+    // The running time passed the limit (text for the status line), or a new ride began (empty).
+    void zeitlimitAnzeige(const QString &text);
     // Something of stand() changed: a step, a fault, an arming, a typed text (the running time's
     // refresh is none).
     void standGeaendert();
@@ -326,6 +350,17 @@ private:
     // Counts every step of the round, so that an answer that comes late sees whether the round
     // is still where it was asked.
     quint64 m_schritt = 0;
+    plausibel::Regeln m_plausibel;
+    struct GehaltenesZiel {
+        qint64 ticks = 0;
+        bool knopf = false;
+        quint64 schritt = 0;
+    };
+    std::optional<GehaltenesZiel> m_plausibelFrage;
+    bool m_zeitlimitUeber = false;
+    bool m_zielGleicherKanal = false;
+    void zielUebernehmen(qint64 ticks, bool knopf);
+    void plausibelFrageSchliessen();
     Warten m_warten = Warten::Nichts;
     qint64 m_wartenderStarter = 0;
 };

@@ -44,8 +44,22 @@ ImpulseInput::ImpulseInput(ConsoleContext &console, ImpulseLog &log)
     // the dead-time bookkeeping and the stamps stay.
     connect(&console, &ConsoleContext::timingSettingsChanged, this,
             [this] { totzeitTicks = m_console.timingSettings().totzeitTicks; });
-    connect(&console.round(), &Round::zurueckgesetzt, this,
-            [this] { letzterStartimpuls = letzterZielimpuls = 0; });
+    connect(&console.round(), &Round::zurueckgesetzt, this, [this] {
+        letzterStartimpuls = letzterZielimpuls = 0;
+        if (m_zielOhneStart != 0 || m_startImRitt != 0) {
+            m_zielOhneStart = m_startImRitt = 0;
+            fehlimpulseMelden();
+        }
+    });
+}
+
+void ImpulseInput::fehlimpulseMelden() {
+    QStringList teile;
+    if (m_zielOhneStart > 0)
+        teile << QStringLiteral("Ziel ohne Start: %1").arg(m_zielOhneStart);
+    if (m_startImRitt > 0)
+        teile << QStringLiteral("Start während des Ritts: %1").arg(m_startImRitt);
+    emit fehlimpulse(teile.join(QStringLiteral(" · ")));
 }
 
 ImpulseInput::~ImpulseInput() = default;
@@ -91,7 +105,10 @@ void ImpulseInput::starten(Quelle quelle, qint64 ticks) {
 void ImpulseInput::zielnehmen(Quelle quelle, qint64 ticks) {
     const qint64 jetzt = m_console.clock().nowNs();
     const bool knopf = quelle == Quelle::Knopf;
-    round().zielnehmen(knopf ? jetzt : ticks, knopf);
+    if (quelle == Quelle::Leitung)
+        round().zielnehmenVonLeitung(ticks, m_startKanal != 0 && zielPasst(m_startKanal));
+    else
+        round().zielnehmen(knopf ? jetzt : ticks, knopf);
 }
 
 void ImpulseInput::countdown() {
@@ -108,6 +125,10 @@ void ImpulseInput::startNichtAktiv(qint64 stempel) {
     if (impulse::outsideDeadTime(protokolliertStart, totzeitTicks, stempel)) {
         m_log.eintragen(false, QStringLiteral("Startline"), QString(), stempel);
         protokolliertStart = stempel;
+        if (round().zustand() == Laeuft) {
+            ++m_startImRitt;
+            fehlimpulseMelden();
+        }
     }
 }
 
@@ -116,6 +137,10 @@ void ImpulseInput::zielNichtAktiv(qint64 stempel, qint64 &protokolliert) {
     if (impulse::outsideDeadTime(protokolliert, totzeitTicks, stempel)) {
         m_log.eintragen(true, QStringLiteral("Stopline"), QString(), stempel);
         protokolliert = stempel;
+        if (round().zustand() == Bereit) {
+            ++m_zielOhneStart;
+            fehlimpulseMelden();
+        }
     }
 }
 

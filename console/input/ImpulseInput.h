@@ -84,6 +84,11 @@ public:
     qint64 totzeitTicks = 500'000'000;
     // A finish by the impulse key is pending (its reading is stempelTaste).
     bool zielUeberTaste = false;
+    // Impulses of this ride that fit no step (one per passage, by the dead time): a finish while
+    // nobody runs, a start while a rider runs. They go into the lists as ever; counted until
+    // the round is reset.
+    int zielOhneStart() const { return m_zielOhneStart; }
+    int startImRitt() const { return m_startImRitt; }
 
     // How a side's panel looks: at rest, its line active (red), armed (green).
     enum class Panel { Ruhe, Aktiv, Bewaffnet };
@@ -95,6 +100,9 @@ signals:
     void countdownGedrueckt();
     // A passing text for the status bar (a line error, a line too long, output dropped).
     void meldung(const QString &text);
+    // The counts of impulses that fit no step changed: a text for the status bar, empty when
+    // there are none.
+    void fehlimpulse(const QString &text);
     // The line is gone (empty again once it is opened anew).
     void leitungVerloren(const QString &text);
 
@@ -120,6 +128,8 @@ private:
     bool m_geraet = false;
     QTimer *m_tasteStart, *m_tasteZiel, *m_blinkStart, *m_blinkZiel;
     qint64 m_tasteStartFaellig = 0, m_tasteZielFaellig = 0;
+    int m_zielOhneStart = 0, m_startImRitt = 0;
+    void fehlimpulseMelden();
 };
 
 Q_DECLARE_METATYPE(ImpulseInput::Panel)

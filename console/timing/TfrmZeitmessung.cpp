@@ -107,6 +107,10 @@ void TfrmZeitmessung::eingangVerbinden() {
     connect(m_eingang, &ImpulseInput::panel, this,
             [this](bool ziel, ImpulseInput::Panel anzeige) { panelZeigen(ziel, int(anzeige)); });
     connect(m_eingang, &ImpulseInput::meldung, this, &TfrmZeitmessung::meldung);
+    connect(m_eingang, &ImpulseInput::fehlimpulse, this, [this](const QString &text) {
+        labFehlimpulse->setText(text);
+        labFehlimpulse->setVisible(!text.isEmpty());
+    });
     connect(m_eingang, &ImpulseInput::leitungVerloren, this,
             [this](const QString &t) { leitungsStatus(false, t); });
     connect(m_log, &ImpulseLog::eingetragen, this, &TfrmZeitmessung::listeEintragen);
@@ -302,6 +306,18 @@ void TfrmZeitmessung::rundeVerbinden() {
     });
     connect(r, &Round::fehlerBehoben, labFehler, &QLabel::hide);
     connect(r, &Round::hinweis, this, &TfrmZeitmessung::meldung);
+    connect(r, &Round::plausibelFrage, this, [this](const QString &text) {
+        labPlausibel->setText(text);
+        labPlausibel->setVisible(!text.isEmpty());
+    });
+    connect(r, &Round::zeitlimitAnzeige, this, [this](const QString &text) {
+        m_zeitlimitText = text;
+        rittMarkeZeigen();
+    });
+    connect(r, &Round::rekonstruiertAnzeige, this, [this](bool rekonstruiert) {
+        m_rekonstruiert = rekonstruiert;
+        rittMarkeZeigen();
+    });
     // What the timekeeper types stays the round's text.
     connect(edtZeit, &QLineEdit::textEdited, r, &Round::zeitFeld);
     connect(edtFehler, &QLineEdit::textEdited, r, &Round::fehlerFeld);
@@ -541,6 +557,11 @@ bool TfrmZeitmessung::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
             startZurueck();
         return false;
     }
+    // An implausible finish waits for J or N; every other key does what it does.
+    if (round().plausibelFrageOffen() && !keypad && (key == Qt::Key_J || key == Qt::Key_N)) {
+        round().plausibelAntwort(key == Qt::Key_J);
+        return true;
+    }
     if (keypad && key == Qt::Key_0) {
         m_eingang->impulsTaste();
         return true;
@@ -728,6 +749,16 @@ void TfrmZeitmessung::leitungsStatus(bool tafel, const QString &text) {
     QLabel *label = tafel ? labLeitungTafel : labLeitungZeit;
     label->setText(text);
     label->setVisible(!text.isEmpty());
+}
+
+void TfrmZeitmessung::rittMarkeZeigen() {
+    QStringList teile;
+    if (!m_zeitlimitText.isEmpty())
+        teile << m_zeitlimitText;
+    if (m_rekonstruiert)
+        teile << QStringLiteral("Zeit rekonstruiert (Rechner neu gestartet)");
+    labRittMarke->setText(teile.join(QStringLiteral(" · ")));
+    labRittMarke->setVisible(!teile.isEmpty());
 }
 
 void TfrmZeitmessung::meldung(const QString &text) {

@@ -135,6 +135,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void rittMarkeZeigen();
+    QString m_zeitlimitText;
+    bool m_rekonstruiert = false;
     void installTastenvorschau();
     void setFarbe(QWidget *control, const QString &colour);
     void setZeitFarbe();

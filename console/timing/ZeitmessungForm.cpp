@@ -202,11 +202,20 @@ void ZeitmessungForm::formAufbauen(QMainWindow *window) {
     labFehler = new QLabel(window);
     labFehler->setObjectName(QStringLiteral("labFehler"));
     labFehler->setWordWrap(true);
-    for (QLabel *l : {labFehler, labLeitungZeit, labLeitungTafel}) {
+    labPlausibel = new QLabel(window);
+    labPlausibel->setObjectName(QStringLiteral("labPlausibel"));
+    labRittMarke = new QLabel(window);
+    labRittMarke->setObjectName(QStringLiteral("labRittMarke"));
+    labFehlimpulse = new QLabel(window);
+    labFehlimpulse->setObjectName(QStringLiteral("labFehlimpulse"));
+    for (QLabel *l :
+         {labFehler, labLeitungZeit, labLeitungTafel, labPlausibel, labRittMarke, labFehlimpulse}) {
         l->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
         l->hide();
         StatusBar1->addPermanentWidget(l);
     }
+    labPlausibel->setStyleSheet(
+        QStringLiteral("color: black; background: #ffd24d; font-weight: bold; padding: 0 4px"));
 
     PanelTasten = new QWidget(window);
     PanelTasten->setObjectName(QStringLiteral("PanelTasten"));

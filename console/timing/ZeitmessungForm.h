@@ -52,6 +52,12 @@ public:
     // The state of the two serial lines stays in the status bar, the timing line's first, until
     // the line is opened again; passing texts (line errors, settings) go beside them.
     QLabel *labLeitungZeit, *labLeitungTafel;
+    // The question of an implausible finish (answered by J or N), and what marks the running
+    // ride: past its time limit, its time reconstructed after a restart of the machine.
+    QLabel *labPlausibel, *labRittMarke;
+    // Impulses of this ride that fit no step: a finish while nobody runs, a start while a rider
+    // runs.
+    QLabel *labFehlimpulse;
     // A failure of the round (a result that could not be stored), until a store goes through.
     QLabel *labFehler;
     // The key legend below the impulse lists.

@@ -84,6 +84,7 @@ struct Rig {
 class TestInput : public QObject {
     Q_OBJECT
 private slots:
+    void impulsesThatFitNoStepAreCounted();
     // ---- the rules as pure functions ------------------------------------------------------
     void byteChannels_data();
     void byteChannels();
@@ -541,11 +542,39 @@ void TestInput::lineErrorsAndLostLine() {
     other.open({QStringLiteral("/dev/ttyS1"), 2400, LineFraming::Bytes});
     r.input.setLine(&other);
     r.line.open({QStringLiteral("/dev/ttyS0"), 2400, LineFraming::Bytes});
+    r.advance(60'000); // a ride long enough to pass the minimum time
     r.armFinish();
     QVERIFY(r.line.feedBytes("\x01"));
     QCOMPARE(r.round().zustand(), Laeuft);
     QVERIFY(other.feedBytes("\x01"));
     QCOMPARE(r.round().zustand(), ImZiel);
+}
+
+void TestInput::impulsesThatFitNoStepAreCounted() {
+    Rig r;
+    QSignalSpy texte(&r.input, &ImpulseInput::fehlimpulse);
+    // A finish while nobody runs, once per passage (the dead time), still in the list.
+    QVERIFY(r.line.feedBytes("\x02"));
+    r.advance(100);
+    QVERIFY(r.line.feedBytes("\x02"));
+    r.advance(1000);
+    QVERIFY(r.line.feedBytes("\x02"));
+    QCOMPARE(r.input.zielOhneStart(), 2);
+    QCOMPARE(r.entries(true).size(), 3); // "Initialisieren" and two passages
+    // A start while a rider runs; an unarmed finish during the ride is a missed finish, no count.
+    r.startByButton();
+    r.advance(1000);
+    QVERIFY(r.line.feedBytes(QByteArray(1, '\0')));
+    r.advance(1000);
+    QVERIFY(r.line.feedBytes("\x02"));
+    QCOMPARE(r.input.startImRitt(), 1);
+    QCOMPARE(r.input.zielOhneStart(), 2);
+    QCOMPARE(texte.last().first().toString(),
+             QStringLiteral("Ziel ohne Start: 2 · Start während des Ritts: 1"));
+    // The next ride counts anew.
+    r.round().zuruecksetzen();
+    QCOMPARE(r.input.zielOhneStart() + r.input.startImRitt(), 0);
+    QCOMPARE(texte.last().first().toString(), QString());
 }
 
 void TestInput::logEntriesAndLostLogFile() {

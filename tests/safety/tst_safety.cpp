@@ -1,11 +1,14 @@
 #include "common/Clock.h"
+#include "common/IniFile.h"
 #include "console/core/ConsoleContext.h"
+#include "console/core/Plausibility.h"
 #include "console/core/Round.h"
 #include "console/safety/RideJournal.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -151,6 +154,14 @@ private slots:
     void restOrEndLeavesTheJournal();
     void unreadableJournalIsSetAside_data();
     void unreadableJournalIsSetAside();
+
+    void finishQuestion_data();
+    void finishQuestion();
+    void timeLimit_data();
+    void timeLimit();
+    void rulesFromTheIni();
+    void heldFinishWaitsForTheAnswer();
+    void runningPastTheLimitIsFlaggedOnce();
 };
 
 // ---- the crash journal -------------------------------------------------------------------------
@@ -316,6 +327,170 @@ void TestSafety::unreadableJournalIsSetAside() {
     QVERIFY(beiseite.open(QIODevice::ReadOnly));
     QCOMPARE(beiseite.readAll(), bytes);
     QVERIFY(k.round().inRuhe());
+}
+
+// ---- plausibility ------------------------------------------------------------------------------
+
+void TestSafety::finishQuestion_data() {
+    QTest::addColumn<bool>("mindestzeit");
+    QTest::addColumn<bool>("prellen");
+    QTest::addColumn<double>("netto");
+    QTest::addColumn<double>("abstand");
+    QTest::addColumn<bool>("gleicherKanal");
+    QTest::addColumn<QString>("frage"); // empty: plausible
+
+    const QString q = QStringLiteral("Zeit %1 s unplausibel – übernehmen? (J/N)");
+    QTest::newRow("a ride") << true << true << 63.45 << 63.456 << true << QString();
+    QTest::newRow("on the minimum") << true << true << 5.0 << 5.0 << false << QString();
+    QTest::newRow("a hundredth under")
+        << true << true << 4.99 << 4.999 << false << q.arg(QStringLiteral("4,99"));
+    QTest::newRow("0.21 s") << true << true << 0.21 << 0.219 << false << q.arg(QStringLiteral("0,21"));
+    QTest::newRow("minimum off") << false << true << 0.21 << 0.219 << false << QString();
+    // Penalty seconds and jury stops count in the net time, not in the stamps' distance.
+    QTest::newRow("short stamps, long net time") << true << true << 12.25 << 0.25 << false << QString();
+    QTest::newRow("bounce on one channel")
+        << false << true << 12.25 << 0.25 << true << q.arg(QStringLiteral("0,25"));
+    QTest::newRow("no bounce on two channels") << false << true << 0.25 << 0.25 << false << QString();
+    QTest::newRow("bounce at 0.3 s") << false << true << 0.3 << 0.3 << true << QString();
+    QTest::newRow("bounce check off") << false << false << 0.1 << 0.1 << true << QString();
+}
+
+void TestSafety::finishQuestion() {
+    QFETCH(bool, mindestzeit);
+    QFETCH(bool, prellen);
+    QFETCH(double, netto);
+    QFETCH(double, abstand);
+    QFETCH(bool, gleicherKanal);
+    QFETCH(QString, frage);
+    plausibel::Regeln r;
+    r.mindestzeit = mindestzeit;
+    r.prellen = prellen;
+    QCOMPARE(plausibel::zielFrage(r, netto, abstand, gleicherKanal).value_or(QString()), frage);
+}
+
+void TestSafety::timeLimit_data() {
+    QTest::addColumn<bool>("an");
+    QTest::addColumn<int>("limitSekunden"); // the INI's, 0: twice the allowed time
+    QTest::addColumn<int>("erlaubt");
+    QTest::addColumn<double>("laufzeit");
+    QTest::addColumn<bool>("ueber");
+    QTest::newRow("twice the allowed time") << true << 0 << 60 << 120.0 << false;
+    QTest::newRow("past twice") << true << 0 << 60 << 120.1 << true;
+    QTest::newRow("no allowed time, no limit") << true << 0 << 0 << 900.0 << false;
+    QTest::newRow("the INI's limit") << true << 90 << 60 << 90.1 << true;
+    QTest::newRow("the INI's limit, under") << true << 90 << 60 << 89.9 << false;
+    QTest::newRow("switched off") << false << 0 << 60 << 500.0 << false;
+}
+
+void TestSafety::timeLimit() {
+    QFETCH(bool, an);
+    QFETCH(int, limitSekunden);
+    QFETCH(int, erlaubt);
+    QFETCH(double, laufzeit);
+    QFETCH(bool, ueber);
+    plausibel::Regeln r;
+    r.zeitlimit = an;
+    r.zeitlimitSekunden = limitSekunden;
+    QCOMPARE(plausibel::zeitlimitUeberschritten(r, laufzeit, erlaubt), ueber);
+}
+
+void TestSafety::rulesFromTheIni() {
+    QTemporaryDir home;
+    const QString path = home.filePath(QStringLiteral("p.ini"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Plausibilitaet]\r\nMindestzeit=3,5\r\nPrellenPruefen=0\r\nZeitlimit=abc\r\n");
+    }
+    const plausibel::Regeln r = plausibel::ausIni(IniFile(path));
+    QVERIFY(r.mindestzeit);
+    QCOMPARE(r.mindestSekunden, 3.5);
+    QVERIFY(!r.prellen);
+    QCOMPARE(r.zeitlimitSekunden, 0); // no number: the default
+    const plausibel::Regeln standard = plausibel::ausIni(IniFile(home.filePath(QStringLiteral("fehlt.ini"))));
+    QVERIFY(standard.mindestzeit && standard.prellen && standard.zeitlimit);
+    QCOMPARE(standard.mindestSekunden, 5.0);
+}
+
+void TestSafety::heldFinishWaitsForTheAnswer() {
+    QTemporaryDir home;
+    Konsole k(home.path(), QStringLiteral("boot-1"));
+    k.vorbereiten();
+    QSignalSpy fragen(&k.round(), &Round::plausibelFrage);
+    QSignalSpy hinweise(&k.round(), &Round::hinweis);
+    k.at(0);
+    k.round().starten(k.clock.nowNs(), Round::Quelle::Leitung);
+    // A finish 0.219 s after the start: held, the time runs on.
+    k.at(219 * ms);
+    k.round().zielnehmen(k.clock.nowNs(), false);
+    QCOMPARE(k.round().zustand(), Laeuft);
+    QVERIFY(k.round().plausibelFrageOffen());
+    QCOMPARE(fragen.last().first().toString(), QStringLiteral("Zeit 0,21 s unplausibel – übernehmen? (J/N)"));
+    // N: dropped, said, the round goes on.
+    k.round().plausibelAntwort(false);
+    QCOMPARE(k.round().zustand(), Laeuft);
+    QCOMPARE(fragen.last().first().toString(), QString());
+    QVERIFY(hinweise.last().first().toString().contains(QStringLiteral("verworfen")));
+    // A second one held, and a plausible finish meanwhile: taken, the question gone, its late
+    // answer is none.
+    k.at(1 * s);
+    k.round().zielnehmen(k.clock.nowNs(), false);
+    QVERIFY(k.round().plausibelFrageOffen());
+    k.at(63'456 * ms);
+    k.round().zielnehmen(k.clock.nowNs(), false);
+    QCOMPARE(k.round().zustand(), ImZiel);
+    QVERIFY(!k.round().plausibelFrageOffen());
+    QCOMPARE(fragen.last().first().toString(), QString());
+    k.round().plausibelAntwort(true);
+    QCOMPARE(k.round().zeitText(), QStringLiteral("63.45"));
+    // J takes the finish as it came, on its own stamp.
+    k.round().zuruecksetzen();
+    k.at(100 * s);
+    k.round().starten(k.clock.nowNs(), Round::Quelle::Leitung);
+    k.at(104'321 * ms);
+    k.round().zielnehmen(k.clock.nowNs(), false);
+    k.at(110 * s);
+    k.round().plausibelAntwort(true);
+    QCOMPARE(k.round().zustand(), ImZiel);
+    QCOMPARE(k.round().zeitText(), QStringLiteral("4.32"));
+    // A bounce on the start's channel, with the minimum switched off; the same on another
+    // channel is taken.
+    plausibel::Regeln ohneMindest;
+    ohneMindest.mindestzeit = false;
+    k.round().setPlausibel(ohneMindest);
+    for (const bool gleicherKanal : {true, false}) {
+        k.round().zuruecksetzen();
+        QVERIFY(!k.round().plausibelFrageOffen()); // a reset drops the question
+        k.at(200 * s);
+        k.round().starten(k.clock.nowNs(), Round::Quelle::Leitung);
+        k.at(200'250 * ms);
+        k.round().zielnehmenVonLeitung(k.clock.nowNs(), gleicherKanal);
+        QCOMPARE(k.round().zustand(), gleicherKanal ? Laeuft : ImZiel);
+        QCOMPARE(k.round().plausibelFrageOffen(), gleicherKanal);
+    }
+}
+
+void TestSafety::runningPastTheLimitIsFlaggedOnce() {
+    QTemporaryDir home;
+    Konsole k(home.path(), QStringLiteral("boot-1"));
+    k.vorbereiten(); // 60 s allowed: the limit is 120 s
+    QSignalSpy marken(&k.round(), &Round::zeitlimitAnzeige);
+    k.at(0);
+    k.round().starten(k.clock.nowNs(), Round::Quelle::Leitung);
+    k.at(119'900 * ms);
+    k.round().laufzeitAktualisieren();
+    QVERIFY(!k.round().zeitlimitUeberschritten());
+    k.at(120'100 * ms);
+    k.round().laufzeitAktualisieren();
+    k.at(130 * s);
+    k.round().laufzeitAktualisieren();
+    QVERIFY(k.round().zeitlimitUeberschritten());
+    QCOMPARE(marken.size(), 1);
+    QVERIFY2(marken.first().first().toString().startsWith(QStringLiteral("Zeitlimit 120 s überschritten")),
+             qPrintable(marken.first().first().toString()));
+    k.round().zuruecksetzen();
+    QVERIFY(!k.round().zeitlimitUeberschritten());
+    QCOMPARE(marken.last().first().toString(), QString());
 }
 
 int main(int argc, char *argv[]) {

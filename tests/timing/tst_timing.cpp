@@ -126,6 +126,7 @@ private slots:
     void countdownAimsAtTheNextSecond();
     void dialogsComeUpAboveTheTimingWindow();
     void rideReachesTheNetwork();
+    void implausibleFinishAskedInTheStatusLine();
 };
 
 // ---- time faults -------------------------------------------------------------------------------
@@ -1326,4 +1327,31 @@ void TestTiming::rideReachesTheNetwork() {
 }
 
 QTEST_MAIN(TestTiming)
+// A finish under the minimum net time is asked in the status line and answered by key, never in
+// a box; the time runs on until the answer.
+void TestTiming::implausibleFinishAskedInTheStatusLine() {
+    Rig r;
+    TfrmZeitmessung *w = r.w();
+    w->show();
+    r.round(219);
+    QCOMPARE(w->round().zustand(), Laeuft);
+    QVERIFY(w->labPlausibel->isVisible());
+    QCOMPARE(w->labPlausibel->text(), QStringLiteral("Zeit 0,21 s unplausibel – übernehmen? (J/N)"));
+    QVERIFY(dialogs::shown().isEmpty());
+    // N: the impulse is dropped, the time runs on.
+    QVERIFY(w->FormKeyDown(Qt::Key_N, Qt::NoModifier));
+    QCOMPARE(w->round().zustand(), Laeuft);
+    QVERIFY(!w->labPlausibel->isVisible());
+    // The next one taken with J, on its own stamp.
+    r.advance(100);
+    w->btnZielClick();
+    QVERIFY(w->labPlausibel->isVisible());
+    r.advance(5000);
+    QVERIFY(w->FormKeyDown(Qt::Key_J, Qt::NoModifier));
+    QCOMPARE(w->round().zustand(), ImZiel);
+    QCOMPARE(w->edtZeit->text(), QStringLiteral("0.31"));
+    QVERIFY(!w->labPlausibel->isVisible());
+    QVERIFY(dialogs::shown().isEmpty());
+}
+
 #include "tst_timing.moc"
