@@ -68,12 +68,13 @@ void FileWriter::flush() {
 }
 
 void FileWriter::run() {
-    // The writer gives way to the user-interface thread: a batch thread never preempts the thread
-    // that woke it, so a handler that hands over a file goes on to its end first, and the lower
-    // priority keeps the encoding off a core the timing path needs.
+    // The writer gives way to every other thread: an idle-class thread never preempts the thread
+    // that woke it, so a handler that hands over a file goes on to its end first, and the
+    // encoding takes no core the timing path needs. The scheduler still gives it a small share
+    // of a busy machine, so a file is never held back for long.
     sched_param param{};
-    pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
-    setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 10);
+    if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &param) != 0)
+        setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 10);
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
