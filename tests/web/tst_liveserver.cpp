@@ -571,9 +571,10 @@ void TestLiveServer::exportFolder() {
     QString error;
     QVERIFY2(service.start(&error), qPrintable(error));
     const QDir folder(out.path());
-    QTRY_VERIFY(QFile::exists(folder.filePath(QStringLiteral("api/state.json"))));
-    for (const char *name : {"index.html", "overlay.html", "live.js", "live.css", "api/live.json"})
-        QVERIFY2(QFile::exists(folder.filePath(QString::fromLatin1(name))), name);
+    // The files are written one after the other on the writer's thread.
+    for (const char *name :
+         {"live.js", "live.css", "api/state.json", "api/live.json", "index.html", "overlay.html"})
+        QTRY_VERIFY2(QFile::exists(folder.filePath(QString::fromLatin1(name))), name);
     send(service.udpPort(), QStringLiteral("3:Exportiert"));
     const auto exported = [&] {
         QFile f(folder.filePath(QStringLiteral("api/state.json")));
