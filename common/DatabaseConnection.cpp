@@ -1,6 +1,7 @@
 #include "DatabaseConnection.h"
 
 #include "common/Logging.h"
+#include "common/ResultHistory.h"
 
 #include <QSqlQuery>
 
@@ -22,7 +23,17 @@ bool DatabaseConnection::open(const QString &databaseName, const db::Login &logi
     }
     m_name = databaseName;
     m_login = login;
-    return reopen(error);
+    if (!reopen(error))
+        return false;
+    if (!ensureHistoryTable(error)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool DatabaseConnection::ensureHistoryTable(QString *error) {
+    return verlauf::tabelleAnlegen(m_db, error);
 }
 
 bool DatabaseConnection::reopen(QString *error) {
@@ -56,6 +67,13 @@ bool DatabaseConnection::alive() {
 }
 
 bool DatabaseConnection::run(const std::function<bool(PrfRepository &, QString *)> &work, QString *error) {
+    // The writes of a second run carry the marks of the first, so a change whose commit went
+    // through before the connection was lost is not made (and not written to the history) again.
+    m_repository.arbeitBeginnen();
+    struct Ende {
+        PrfRepository &r;
+        ~Ende() { r.arbeitBeenden(); }
+    } ende{m_repository};
     QString first;
     if (m_db.isOpen() && work(m_repository, &first))
         return true;
@@ -67,6 +85,7 @@ bool DatabaseConnection::run(const std::function<bool(PrfRepository &, QString *
     // The connection is gone: once more on a new one.
     qCInfo(lcDb) << "connection lost, reconnecting:" << first;
     QString again;
+    m_repository.arbeitWiederholen();
     if (!reopen(&again) || !work(m_repository, &again)) {
         if (error)
             *error = QStringLiteral("Die Verbindung zur Datenbank war unterbrochen und kann nicht wieder "

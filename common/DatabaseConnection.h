@@ -20,8 +20,9 @@ public:
     DatabaseConnection(const DatabaseConnection &) = delete;
     DatabaseConnection &operator=(const DatabaseConnection &) = delete;
 
-    // Opens the database of this name; a connection already open on it is kept. False with the
-    // engine's text (or a German one for an empty name); nothing is open then.
+    // Opens the database of this name; a connection already open on it is kept. The result
+    // history's table is created when the database has none. False with the engine's text (or
+    // a German one for an empty name); nothing is open then.
     bool open(const QString &databaseName, const db::Login &login, QString *error);
     void close();
     bool isOpen() const { return m_db.isOpen(); }
@@ -41,6 +42,9 @@ public:
 
 private:
     bool reopen(QString *error);
+    // Creates the objects of the result history on a database made before them. Kept apart so
+    // that it can join the other schema additions made at connect.
+    bool ensureHistoryTable(QString *error);
 
     QString m_connectionName;
     QString m_name;

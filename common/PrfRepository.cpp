@@ -5,9 +5,13 @@
 #include "Logging.h"
 #include "RowReader.h"
 
+#include <QDateTime>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUuid>
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -379,7 +383,7 @@ bool PrfRepository::competitions(QList<std::pair<QVariant, QVariant>> *out, QStr
 }
 
 bool PrfRepository::writeResult(qint64 id, const prf::ResultColumns &c, const prf::ResultValues &v,
-                                QString *error) {
+                                QString *error, const verlauf::Anlass &anlass) {
     const bool secondPhase = !c.fehler2.isEmpty();
     for (const QString &column : {c.fehler, c.zeit, c.ausgrund, c.ergebnis})
         if (!checkColumn(column, error))
@@ -439,9 +443,10 @@ bool PrfRepository::writeResult(qint64 id, const prf::ResultColumns &c, const pr
     if (v.ergebnis)
         st.set(QStringLiteral("ERGVISUMME"), *v.ergebnis);
     st.set(QStringLiteral("ID"), id);
-    QString failure;
-    if (!st.exec(&failure))
-        return fail(error, failure);
+    if (!mitVerlauf(
+            QStringLiteral("ID = :ID"), {{QStringLiteral("ID"), id}}, anlass,
+            [&](QString *e) { return st.execInTransaction(e); }, error))
+        return false;
     qCDebug(lcDb) << "result written" << id << c.fehler << v.fehler.value_or(0) << c.zeit
                   << v.zeit.value_or(0) << v.ergebnis.value_or(QString());
     return true;
@@ -511,22 +516,28 @@ bool PrfRepository::setStartStates(const QList<std::pair<qint64, int>> &states, 
         if (!prf::fitsColumn(QStringLiteral("BOOL_START"), state, QStringLiteral("Startfolge"), error))
             return false;
     }
-    QString failure;
+    if (states.isEmpty())
+        return true;
     // All new start values are written together: a failure leaves the old order whole.
-    db::Transaction tx(m_db);
-    if (!tx.ok())
-        return fail(error, tx.error());
+    QStringList ids;
     for (const auto &[id, state] : states) {
-        db::Statement update(m_db);
-        update.add(QStringLiteral("update PRF set bool_start = :boolStart"))
-            .add(QStringLiteral(" where   ID = :ID"));
-        update.set(QStringLiteral("boolStart"), state).set(QStringLiteral("ID"), id);
-        if (!update.execInTransaction(&failure))
-            return fail(error, failure);
+        Q_UNUSED(state);
+        ids << QString::number(id);
     }
-    if (!tx.commit(&failure))
-        return fail(error, failure);
-    return true;
+    return mitVerlauf(
+        QStringLiteral("ID in (") + ids.join(u',') + u')', {}, {verlauf::Quelle::Startliste, {}},
+        [&](QString *e) {
+            for (const auto &[id, state] : states) {
+                db::Statement update(m_db);
+                update.add(QStringLiteral("update PRF set bool_start = :boolStart"))
+                    .add(QStringLiteral(" where   ID = :ID"));
+                update.set(QStringLiteral("boolStart"), state).set(QStringLiteral("ID"), id);
+                if (!update.execInTransaction(e))
+                    return false;
+            }
+            return true;
+        },
+        error);
 }
 
 namespace {
@@ -597,10 +608,14 @@ bool PrfRepository::deleteStarter(int prnum, int abteilung, int kopfnr, QString 
     db::Statement st(m_db);
     st.add(QStringLiteral("delete from prf where prf.prnum = :PRNUM and prf.abteilung = :ABTEILUNG and "
                           "prf.kopfnr = :KOPFNUM"));
-    st.set(QStringLiteral("PRNUM"), prnum)
-        .set(QStringLiteral("ABTEILUNG"), abteilung)
-        .set(QStringLiteral("KOPFNUM"), kopfnr);
-    return execute(st, error);
+    const QVariantMap params = {{QStringLiteral("PRNUM"), prnum},
+                                {QStringLiteral("ABTEILUNG"), abteilung},
+                                {QStringLiteral("KOPFNUM"), kopfnr}};
+    for (auto it = params.begin(); it != params.end(); ++it)
+        st.set(it.key(), it.value());
+    return mitVerlauf(
+        QStringLiteral("PRNUM = :PRNUM and ABTEILUNG = :ABTEILUNG and KOPFNR = :KOPFNUM"), params,
+        {verlauf::Quelle::Manuell, {}}, [&](QString *e) { return st.execInTransaction(e); }, error);
 }
 
 bool PrfRepository::teamRanking(QList<QVariantMap> *rows, QString *error) {
@@ -676,34 +691,37 @@ bool PrfRepository::replaceCompetition(int prnum, int abteilung, const QList<QVa
         }
         values.append(std::move(bound));
     }
-    QString failure;
-    db::Transaction tx(m_db);
-    if (!tx.ok())
-        return fail(error, tx.error());
-    db::Statement remove(m_db);
-    remove.add(QStringLiteral("delete from PRF where "))
-        .add(QStringLiteral(" PRNUM = ") + QString::number(prnum))
-        .add(QStringLiteral(" and ABTEILUNG = ") + QString::number(abteilung));
-    if (!remove.execInTransaction(&failure))
-        return fail(error, failure);
-    {
-        // One statement, prepared once, for every row; a value left out is written as NULL.
-        QSqlQuery insert(m_db);
-        if (!insert.prepare(QStringLiteral("insert into PRF(") + insertColumns.join(u',') +
-                            QStringLiteral(")values (") +
-                            QStringList(insertColumns.size(), QStringLiteral("?")).join(u',') + u')'))
-            return fail(error, db::engineText(insert.lastError()));
-        for (int r = 0; r < values.size(); ++r) {
-            for (int c = 0; c < values[r].size(); ++c)
-                insert.bindValue(c, values[r][c]);
-            if (!insert.exec())
-                return fail(error, (label ? label(rows[r]) + QStringLiteral(": ") : QString()) +
-                                       db::engineText(insert.lastError()));
-        }
-    }
-    if (!tx.commit(&failure))
-        return fail(error, failure);
-    return true;
+    const QString competition = QStringLiteral("PRNUM = ") + QString::number(prnum) +
+                                QStringLiteral(" and ABTEILUNG = ") + QString::number(abteilung);
+    return mitVerlauf(
+        competition, {}, {verlauf::Quelle::Import, {}},
+        [&](QString *e) {
+            db::Statement remove(m_db);
+            remove.add(QStringLiteral("delete from PRF where "))
+                .add(QStringLiteral(" PRNUM = ") + QString::number(prnum))
+                .add(QStringLiteral(" and ABTEILUNG = ") + QString::number(abteilung));
+            if (!remove.execInTransaction(e))
+                return false;
+            // One statement, prepared once, for every row; a value left out is written as NULL.
+            QSqlQuery insert(m_db);
+            if (!insert.prepare(QStringLiteral("insert into PRF(") + insertColumns.join(u',') +
+                                QStringLiteral(")values (") +
+                                QStringList(insertColumns.size(), QStringLiteral("?")).join(u',') + u')')) {
+                *e = db::engineText(insert.lastError());
+                return false;
+            }
+            for (int r = 0; r < values.size(); ++r) {
+                for (int c = 0; c < values[r].size(); ++c)
+                    insert.bindValue(c, values[r][c]);
+                if (!insert.exec()) {
+                    *e = (label ? label(rows[r]) + QStringLiteral(": ") : QString()) +
+                         db::engineText(insert.lastError());
+                    return false;
+                }
+            }
+            return true;
+        },
+        error);
 }
 
 bool PrfRepository::exportRows(int prnum, int abteilung, QList<QVariantMap> *rows, QString *error) {
@@ -733,13 +751,17 @@ bool PrfRepository::deleteCompetition(int prnum, int abteilung, QString *error) 
     st.add(QStringLiteral("delete from PRF where "))
         .add(QStringLiteral(" PRNUM = ") + QString::number(prnum))
         .add(QStringLiteral(" and ABTEILUNG = ") + QString::number(abteilung));
-    return execute(st, error);
+    return mitVerlauf(
+        QStringLiteral("PRNUM = ") + QString::number(prnum) + QStringLiteral(" and ABTEILUNG = ") +
+            QString::number(abteilung),
+        {}, {verlauf::Quelle::Import, {}}, [&](QString *e) { return st.execInTransaction(e); }, error);
 }
 
 bool PrfRepository::deleteAll(QString *error) {
     db::Statement st(m_db);
     st.add(QStringLiteral("delete  from PRF "));
-    return execute(st, error);
+    return mitVerlauf(
+        {}, {}, {verlauf::Quelle::Import, {}}, [&](QString *e) { return st.execInTransaction(e); }, error);
 }
 
 bool PrfRepository::setDisplayedCompetition(int prnum, int abteilung, bool mannschaft, QString *error) {
@@ -775,7 +797,8 @@ bool PrfRepository::displayedCompetition(int *prnum, int *abteilung, QString *er
     return true;
 }
 
-bool PrfRepository::writeDressage(qint64 id, const prf::DressageValues &v, QString *error) {
+bool PrfRepository::writeDressage(qint64 id, const prf::DressageValues &v, QString *error,
+                                  const verlauf::Anlass &anlass) {
     static const char *const judges[] = {"E", "H", "C", "M", "B"};
     // Every number is checked before anything is written, under the name the scorer knows.
     QList<std::tuple<QString, std::optional<double>, QString>> numbers;
@@ -839,9 +862,10 @@ bool PrfRepository::writeDressage(qint64 id, const prf::DressageValues &v, QStri
     if (v.ergebnis)
         st.set(QStringLiteral("ERGVISUMME"), *v.ergebnis);
     st.set(QStringLiteral("ID"), id);
-    QString failure;
-    if (!st.exec(&failure))
-        return fail(error, failure);
+    if (!mitVerlauf(
+            QStringLiteral("ID = :ID"), {{QStringLiteral("ID"), id}}, anlass,
+            [&](QString *e) { return st.execInTransaction(e); }, error))
+        return false;
     qCDebug(lcDb) << "dressage written" << id << v.sum.value_or(0) << v.percent.value_or(0)
                   << v.ergebnis.value_or(QString());
     return true;
@@ -922,4 +946,309 @@ bool PrfRepository::printRows(int prnum, int abteilung, prf::PrintSelection sele
         return fail(error, failure);
     }
     return true;
+}
+
+// ---- history ------------------------------------------------------------------------------
+
+QString PrfRepository::wer() const {
+    return m_wer.isEmpty() ? verlauf::konto() : m_wer;
+}
+
+void PrfRepository::arbeitBeginnen() {
+    m_arbeit = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_schrittNr = 0;
+}
+
+void PrfRepository::arbeitBeenden() {
+    m_arbeit.clear();
+    m_schrittNr = 0;
+}
+
+QString PrfRepository::naechsterSchritt() {
+    if (m_arbeit.isEmpty())
+        return QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return m_arbeit + u'/' + QString::number(++m_schrittNr);
+}
+
+bool PrfRepository::schonGeschrieben(const QString &schritt, bool *geschrieben, QString *error) {
+    db::Statement st(m_db);
+    st.add(QStringLiteral("select first 1 ID from PRF_VERLAUF where SCHRITT = :SCHRITT"));
+    st.set(QStringLiteral("SCHRITT"), schritt);
+    QList<QVariantMap> rows;
+    if (!st.select(&rows, error))
+        return false;
+    *geschrieben = !rows.isEmpty();
+    return true;
+}
+
+bool PrfRepository::abzug(const QString &bedingung, const QVariantMap &params, Abzug *out, QString *error) {
+    out->clear();
+    db::Statement st(m_db);
+    st.add(QStringLiteral("select ID, PRNUM, ABTEILUNG, KOPFNR, ") + verlauf::spalten().join(u',') +
+           QStringLiteral(" from PRF"));
+    if (!bedingung.isEmpty())
+        st.add(QStringLiteral("where ") + bedingung);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        st.set(it.key(), it.value());
+    QList<QVariantMap> rows;
+    if (!st.select(&rows, error))
+        return false;
+    for (const QVariantMap &row : std::as_const(rows))
+        out->insert(row.value(QStringLiteral("ID")).toLongLong(), row);
+    return true;
+}
+
+namespace {
+
+// A row that is not there compares as a new starter: list state 1, nothing else. So neither
+// an empty starter inserted nor one removed before his ride is a change of a result.
+const QVariantMap &neuerStarter() {
+    static const QVariantMap werte = {{QStringLiteral("BOOL_START"), 1}};
+    return werte;
+}
+
+QVariantMap nurSpalten(const QVariantMap &row) {
+    QVariantMap out;
+    for (const QString &c : verlauf::spalten())
+        if (row.contains(c))
+            out.insert(c, row.value(c));
+    return out;
+}
+
+QVariant optionalInt(const QVariant &v) {
+    return v.isNull() ? QVariant() : QVariant(v.toInt());
+}
+
+} // namespace
+
+bool PrfRepository::verlaufSchreiben(const Abzug &vorher, const Abzug &nachher, const verlauf::Anlass &anlass,
+                                     const QString &schritt, QString *error) {
+    // A row deleted and one inserted for the same head number of the same competition (an
+    // import) are one starter whose values changed.
+    struct Paar {
+        qint64 id;
+        const QVariantMap *alt, *neu;
+    };
+    QList<Paar> paare;
+    QHash<QString, qint64> geloeschtNach;
+    auto schluessel = [](const QVariantMap &row) {
+        if (row.value(QStringLiteral("KOPFNR")).isNull())
+            return QString();
+        return row.value(QStringLiteral("PRNUM")).toString() + u'/' +
+               row.value(QStringLiteral("ABTEILUNG")).toString() + u'/' +
+               row.value(QStringLiteral("KOPFNR")).toString();
+    };
+    QHash<QString, int> geloeschteJeSchluessel;
+    for (auto it = vorher.begin(); it != vorher.end(); ++it)
+        if (!nachher.contains(it.key()))
+            ++geloeschteJeSchluessel[schluessel(it.value())];
+    for (auto it = vorher.begin(); it != vorher.end(); ++it) {
+        const QString k = schluessel(it.value());
+        if (!nachher.contains(it.key()) && !k.isEmpty() && geloeschteJeSchluessel.value(k) == 1)
+            geloeschtNach.insert(k, it.key());
+    }
+    QSet<qint64> gepaart;
+    for (auto it = nachher.begin(); it != nachher.end(); ++it) {
+        const auto alt = vorher.constFind(it.key());
+        if (alt != vorher.cend()) {
+            paare.append({it.key(), &*alt, &it.value()});
+            continue;
+        }
+        const QString k = schluessel(it.value());
+        const qint64 altId = k.isEmpty() ? 0 : geloeschtNach.value(k, 0);
+        if (altId != 0 && !gepaart.contains(altId)) {
+            gepaart.insert(altId);
+            paare.append({it.key(), &vorher.find(altId).value(), &it.value()});
+        } else {
+            paare.append({it.key(), nullptr, &it.value()});
+        }
+    }
+    for (auto it = vorher.begin(); it != vorher.end(); ++it)
+        if (!nachher.contains(it.key()) && !gepaart.contains(it.key()))
+            paare.append({it.key(), &it.value(), nullptr});
+
+    std::sort(paare.begin(), paare.end(), [](const Paar &x, const Paar &y) { return x.id < y.id; });
+    // The same moment for every row of one change.
+    const QDateTime utc = QDateTime::currentDateTimeUtc();
+    const QDateTime lokal = utc.toLocalTime();
+    // The driver writes a timestamp's date and time as they read; both go in as plain values.
+    const QDateTime utcWert(utc.date(), utc.time());
+    const QDateTime lokalWert(lokal.date(), lokal.time());
+    const QString werName = wer().left(60);
+    const QString grund = anlass.grund.trimmed().left(200);
+
+    db::Statement insert(m_db);
+    insert
+        .add(QStringLiteral("insert into PRF_VERLAUF (ID, PRF_ID, PRNUM, ABTEILUNG, KOPFNR, ZEIT_UTC, "
+                            "ZEIT_LOKAL, WER, QUELLE, VORHER, NACHHER, GRUND, SCHRITT)"))
+        .add(
+            QStringLiteral("values (next value for GEN_PRF_VERLAUF_ID, :PRF_ID, :PRNUM, :ABTEILUNG, :KOPFNR, "
+                           ":ZEIT_UTC, :ZEIT_LOKAL, :WER, :QUELLE, :VORHER, :NACHHER, :GRUND, :SCHRITT)"));
+    for (const Paar &p : std::as_const(paare)) {
+        const QVariantMap alt = p.alt ? nurSpalten(*p.alt) : QVariantMap();
+        const QVariantMap neu = p.neu ? nurSpalten(*p.neu) : QVariantMap();
+        if (verlauf::gleich(p.alt ? alt : neuerStarter(), p.neu ? neu : neuerStarter()))
+            continue;
+        const QVariantMap &kopf = p.neu ? *p.neu : *p.alt;
+        insert.clearParams();
+        insert.set(QStringLiteral("PRF_ID"), p.id)
+            .set(QStringLiteral("PRNUM"), optionalInt(kopf.value(QStringLiteral("PRNUM"))))
+            .set(QStringLiteral("ABTEILUNG"), optionalInt(kopf.value(QStringLiteral("ABTEILUNG"))))
+            .set(QStringLiteral("KOPFNR"), optionalInt(kopf.value(QStringLiteral("KOPFNR"))))
+            .set(QStringLiteral("ZEIT_UTC"), utcWert)
+            .set(QStringLiteral("ZEIT_LOKAL"), lokalWert)
+            .set(QStringLiteral("WER"), werName)
+            .set(QStringLiteral("QUELLE"), verlauf::quelleText(anlass.quelle))
+            .set(QStringLiteral("SCHRITT"), schritt);
+        if (p.alt)
+            insert.set(QStringLiteral("VORHER"), verlauf::werteText(alt));
+        if (p.neu)
+            insert.set(QStringLiteral("NACHHER"), verlauf::werteText(neu));
+        if (!grund.isEmpty())
+            insert.set(QStringLiteral("GRUND"), grund);
+        QString failure;
+        if (!insert.execInTransaction(&failure)) {
+            if (error)
+                *error = QStringLiteral("Der Verlauf kann nicht geschrieben werden, die Änderung ist nicht "
+                                        "gespeichert: ") +
+                         failure;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PrfRepository::mitVerlauf(const QString &bedingung, const QVariantMap &params,
+                               const verlauf::Anlass &anlass, const std::function<bool(QString *)> &aenderung,
+                               QString *error) {
+    const QString schritt = naechsterSchritt();
+    QString failure;
+    db::Transaction tx(m_db);
+    if (!tx.ok())
+        return fail(error, tx.error());
+    bool geschrieben = false;
+    if (!schonGeschrieben(schritt, &geschrieben, &failure))
+        return fail(error, failure);
+    if (geschrieben) {
+        // The first run of this work committed; only its answer was lost.
+        qCInfo(lcDb) << "change" << schritt << "was committed before, not written again";
+        return true;
+    }
+    Abzug vorher, nachher;
+    if (!abzug(bedingung, params, &vorher, &failure) || !aenderung(&failure) ||
+        !abzug(bedingung, params, &nachher, &failure) ||
+        !verlaufSchreiben(vorher, nachher, anlass, schritt, &failure) || !tx.commit(&failure))
+        return fail(error, failure);
+    return true;
+}
+
+namespace {
+
+verlauf::Version versionAus(const QVariantMap &row) {
+    verlauf::Version v;
+    auto opt = [&row](const char *name) {
+        const QVariant x = row.value(QLatin1String(name));
+        return x.isNull() ? std::nullopt : std::optional<int>(x.toInt());
+    };
+    v.id = row.value(QStringLiteral("ID")).toLongLong();
+    v.prfId = row.value(QStringLiteral("PRF_ID")).toLongLong();
+    v.prnum = opt("PRNUM");
+    v.abteilung = opt("ABTEILUNG");
+    v.kopfnr = opt("KOPFNR");
+    const QDateTime utc = row.value(QStringLiteral("ZEIT_UTC")).toDateTime();
+    v.zeitUtc = QDateTime(utc.date(), utc.time(), Qt::UTC);
+    v.zeitLokal = row.value(QStringLiteral("ZEIT_LOKAL")).toDateTime();
+    v.wer = row.value(QStringLiteral("WER")).toString();
+    v.quelle = row.value(QStringLiteral("QUELLE")).toString();
+    v.grund = row.value(QStringLiteral("GRUND")).toString();
+    v.vorher = verlauf::werteAus(row.value(QStringLiteral("VORHER")).toString());
+    v.nachher = verlauf::werteAus(row.value(QStringLiteral("NACHHER")).toString());
+    v.vorherDa = !row.value(QStringLiteral("VORHER")).isNull();
+    v.nachherDa = !row.value(QStringLiteral("NACHHER")).isNull();
+    return v;
+}
+
+const QString versionSpalten = QStringLiteral(
+    "select ID, PRF_ID, PRNUM, ABTEILUNG, KOPFNR, ZEIT_UTC, ZEIT_LOKAL, WER, QUELLE, VORHER, NACHHER, GRUND "
+    "from PRF_VERLAUF");
+
+} // namespace
+
+bool PrfRepository::versionen(qint64 prfId, QList<verlauf::Version> *out, QString *error) {
+    out->clear();
+    db::Statement st(m_db);
+    st.add(versionSpalten).add(QStringLiteral("where PRF_ID = :PRF_ID order by ID desc"));
+    st.set(QStringLiteral("PRF_ID"), prfId);
+    QList<QVariantMap> rows;
+    if (!selectRows(st, &rows, error))
+        return false;
+    for (const QVariantMap &row : std::as_const(rows))
+        out->append(versionAus(row));
+    return true;
+}
+
+bool PrfRepository::verlaufDerPruefung(int prnum, int abteilung, QList<verlauf::Version> *out,
+                                       QString *error) {
+    out->clear();
+    db::Statement st(m_db);
+    st.add(versionSpalten).add(QStringLiteral("where PRNUM = :PRNUM and ABTEILUNG = :ABTEILUNG order by ID"));
+    st.set(QStringLiteral("PRNUM"), prnum).set(QStringLiteral("ABTEILUNG"), abteilung);
+    QList<QVariantMap> rows;
+    if (!selectRows(st, &rows, error))
+        return false;
+    for (const QVariantMap &row : std::as_const(rows))
+        out->append(versionAus(row));
+    return true;
+}
+
+bool PrfRepository::wiederherstellen(qint64 versionId, bool davor, const QString &grund, QString *error) {
+    db::Statement lesen(m_db);
+    lesen.add(versionSpalten).add(QStringLiteral("where ID = :ID"));
+    lesen.set(QStringLiteral("ID"), versionId);
+    QList<QVariantMap> rows;
+    if (!selectRows(lesen, &rows, error))
+        return false;
+    if (rows.isEmpty())
+        return fail(error, QStringLiteral("Diese Fassung ist nicht im Verlauf."));
+    const QVariant text = rows.first().value(davor ? QStringLiteral("VORHER") : QStringLiteral("NACHHER"));
+    if (text.isNull())
+        return fail(error, davor ? QStringLiteral("Vor dieser Änderung gab es den Teilnehmer nicht; es gibt "
+                                                  "nichts wiederherzustellen.")
+                                 : QStringLiteral("Nach dieser Änderung gab es den Teilnehmer nicht mehr; es "
+                                                  "gibt nichts wiederherzustellen."));
+    const QVariantMap werte = verlauf::werteAus(text.toString());
+    const qint64 prfId = rows.first().value(QStringLiteral("PRF_ID")).toLongLong();
+
+    db::Statement st(m_db);
+    QStringList zuweisungen;
+    for (const QString &c : verlauf::ergebnisSpalten())
+        zuweisungen << c + QStringLiteral(" = :") + c;
+    st.add(QStringLiteral("update PRF set ") + zuweisungen.join(u',')).add(QStringLiteral("where ID = :ID"));
+    for (const QString &c : verlauf::ergebnisSpalten())
+        if (werte.contains(c))
+            st.set(c, werte.value(c));
+    st.set(QStringLiteral("ID"), prfId);
+    bool gefunden = false;
+    const bool ok = mitVerlauf(
+        QStringLiteral("ID = :ID"), {{QStringLiteral("ID"), prfId}},
+        {verlauf::Quelle::Wiederherstellung, grund},
+        [&](QString *e) {
+            QSqlQuery probe(m_db);
+            probe.prepare(QStringLiteral("select 1 from PRF where ID = ?"));
+            probe.addBindValue(prfId);
+            if (!probe.exec()) {
+                *e = db::engineText(probe.lastError());
+                return false;
+            }
+            gefunden = probe.next();
+            probe.finish();
+            if (!gefunden) {
+                *e = QStringLiteral("Den Teilnehmer dieser Fassung gibt es nicht mehr (neu importiert oder "
+                                    "gelöscht).");
+                return false;
+            }
+            return st.execInTransaction(e);
+        },
+        error);
+    return ok;
 }

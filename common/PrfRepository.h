@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ResultHistory.h"
+
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
@@ -145,7 +147,7 @@ public:
     // ---- results --------------------------------------------------------------------------
     // The one result write: provisional store, confirmation and revert all come here.
     bool writeResult(qint64 id, const prf::ResultColumns &columns, const prf::ResultValues &values,
-                     QString *error = nullptr);
+                     QString *error = nullptr, const verlauf::Anlass &anlass = {});
 
     // The starters of a printed list by list state descending and start number (ID among equal
     // numbers), with their ranks read in the same snapshot.
@@ -193,7 +195,31 @@ public:
 
     // ---- dressage -------------------------------------------------------------------------
     // The marks, totals, list state, status and key of one starter, in one statement.
-    bool writeDressage(qint64 id, const prf::DressageValues &values, QString *error = nullptr);
+    bool writeDressage(qint64 id, const prf::DressageValues &values, QString *error = nullptr,
+                       const verlauf::Anlass &anlass = {verlauf::Quelle::Dressur, {}});
+
+    // ---- history --------------------------------------------------------------------------
+    // Every write above that changes a row's result columns (writeResult, writeDressage,
+    // setStartStates, replaceCompetition, deleteCompetition, deleteAll, deleteStarter) writes
+    // one PRF_VERLAUF row per changed row in its own transaction, or stores nothing. A write that
+    // changes no value leaves no history row.
+    //
+    // Who is written into the history: the timekeeper's name, or the account when it is empty.
+    void setWer(const QString &name) { m_wer = name.trimmed(); }
+    QString wer() const;
+    // A piece of work that may run twice (DatabaseConnection::run): the writes of the second
+    // run carry the marks of the first, in order, so that a write whose commit went through
+    // unheard is found in the history and not made again.
+    void arbeitBeginnen();
+    void arbeitWiederholen() { m_schrittNr = 0; }
+    void arbeitBeenden();
+    // The history of one PRF row, newest first.
+    bool versionen(qint64 prfId, QList<verlauf::Version> *out, QString *error = nullptr);
+    // The history of a competition and section, oldest first.
+    bool verlaufDerPruefung(int prnum, int abteilung, QList<verlauf::Version> *out, QString *error = nullptr);
+    // Writes the values of a history row back into its PRF row (those after the change, or
+    // with davor those before it), as a change of its own from "Wiederherstellung".
+    bool wiederherstellen(qint64 versionId, bool davor, const QString &grund, QString *error = nullptr);
 
 private:
     QStringList fieldNames(const class QSqlQuery &query, const QString &sql);
@@ -201,10 +227,27 @@ private:
     // read straight from the engine, or sql through the driver where that cannot be.
     bool selectAll(const QString &sql, const QString &byteTextSql, db::Rows *out, QString *error);
 
+    // The result columns (and PRNUM, ABTEILUNG, KOPFNR) of the rows a condition selects, by ID,
+    // read in the caller's transaction. The condition is the program's own text with integers.
+    using Abzug = QHash<qint64, QVariantMap>;
+    bool abzug(const QString &bedingung, const QVariantMap &params, Abzug *out, QString *error);
+    // The mark of the next write; true in *geschrieben when the history holds it already.
+    QString naechsterSchritt();
+    bool schonGeschrieben(const QString &schritt, bool *geschrieben, QString *error);
+    bool verlaufSchreiben(const Abzug &vorher, const Abzug &nachher, const verlauf::Anlass &anlass,
+                          const QString &schritt, QString *error);
+    // Runs a change in one transaction between the two reads of the rows it touches, and writes
+    // their history rows before the commit.
+    bool mitVerlauf(const QString &bedingung, const QVariantMap &params, const verlauf::Anlass &anlass,
+                    const std::function<bool(QString *)> &aenderung, QString *error);
+
     QSqlDatabase m_db;
     // The driver builds a record with one catalogue query per column; the names of a statement
     // never change, so they are asked for once.
     QHash<QString, QStringList> m_namesOf;
     // False once the rank's index turned out missing from this database.
     bool m_rankIndex = true;
+    QString m_wer;
+    QString m_arbeit;
+    int m_schrittNr = 0;
 };

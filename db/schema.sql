@@ -364,3 +364,37 @@ BEGIN
 END^
 
 SET TERM ; ^
+
+-- The history of the result rows: one row for every change of a PRF row's result columns
+-- (the columns of SUMME's sources, BOOL_START and ERGVISUMME), written by the console in the
+-- same transaction as the change. The console creates the table, its sequence and its indexes
+-- at connect on a database made before them; the display never reads it.
+-- PRF_ID, PRNUM, ABTEILUNG, KOPFNR: the row changed, as it was identified at the change.
+-- ZEIT_UTC, ZEIT_LOKAL: when, as UTC and as the console's local time.
+-- WER: the timekeeper's name from the console's settings, else the account.
+-- QUELLE: Zeitmessung, Manuell, Import, Dressur, Rücknahme, Wiederherstellung, Startliste.
+-- VORHER, NACHHER: the result columns as a JSON object of the columns that are not NULL
+--   (SUMME included for reading); NULL for a row that did not exist before or after.
+-- GRUND: an optional reason.
+-- SCHRITT: the change's own mark; every row of one change carries it, so that a change whose
+--   commit the console did not hear of is not written a second time.
+CREATE TABLE PRF_VERLAUF (
+    ID         BIGINT NOT NULL,
+    PRF_ID     BIGINT NOT NULL,
+    PRNUM      SMALLINT,
+    ABTEILUNG  SMALLINT,
+    KOPFNR     SMALLINT,
+    ZEIT_UTC   TIMESTAMP NOT NULL,
+    ZEIT_LOKAL TIMESTAMP NOT NULL,
+    WER        VARCHAR(60) CHARACTER SET WIN1252,
+    QUELLE     VARCHAR(20) CHARACTER SET WIN1252 NOT NULL,
+    VORHER     VARCHAR(2000) CHARACTER SET WIN1252,
+    NACHHER    VARCHAR(2000) CHARACTER SET WIN1252,
+    GRUND      VARCHAR(200) CHARACTER SET WIN1252,
+    SCHRITT    VARCHAR(60) CHARACTER SET ASCII NOT NULL,
+    CONSTRAINT PK_PRF_VERLAUF PRIMARY KEY (ID)
+);
+CREATE SEQUENCE GEN_PRF_VERLAUF_ID;
+CREATE INDEX PRF_VERLAUF_IDX1 ON PRF_VERLAUF (PRF_ID);
+CREATE INDEX PRF_VERLAUF_IDX2 ON PRF_VERLAUF (SCHRITT);
+CREATE INDEX PRF_VERLAUF_IDX3 ON PRF_VERLAUF (PRNUM, ABTEILUNG);

@@ -314,6 +314,9 @@ void TfrmStart::starterVeroeffentlichen() {
 }
 
 bool TfrmStart::connectDatabase(QString *error) {
+    // The history names the timekeeper of the settings, else the account.
+    m_console->repository().setWer(
+        m_console->ini().readString(QStringLiteral("Verlauf"), QStringLiteral("Zeitnehmer")));
     DatabaseConnection &connection = m_console->connection();
     const QString databaseName = m_console->competition().databaseName();
     const bool kept = connection.isOpen() && connection.databaseName() == databaseName;

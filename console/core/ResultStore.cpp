@@ -16,17 +16,35 @@ ResultStore::ResultStore(ConsoleContext &console) : QObject(&console), m_console
 }
 
 bool ResultStore::schreiben(qint64 id, const prf::ResultColumns &spalten, const prf::ResultValues &werte,
-                            QString *error) {
+                            verlauf::Quelle quelle, QString *error) {
     return m_console.connection().run(
-        [&](PrfRepository &repository, QString *e) { return repository.writeResult(id, spalten, werte, e); },
+        [&](PrfRepository &repository, QString *e) {
+            return repository.writeResult(id, spalten, werte, e, {quelle, {}});
+        },
         error);
+}
+
+ResultStore::Ausgang ResultStore::wiederherstellen(qint64 versionId, bool davor, const QString &grund) {
+    QString error;
+    if (!m_console.connection().run(
+            [&](PrfRepository &repository, QString *e) {
+                return repository.wiederherstellen(versionId, davor, grund, e);
+            },
+            &error)) {
+        qCWarning(lcDb) << "restore failed:" << error;
+        return {Ausgang::Fehlgeschlagen,
+                QStringLiteral("Die Fassung kann nicht wiederhergestellt werden: ") + error};
+    }
+    emit listeGeaendert();
+    return {};
 }
 
 ResultStore::Ausgang ResultStore::vorlaeufigSpeichern() {
     const qint64 id = m_console.starter().id();
     const prf::ResultColumns spalten = ergebnis::spalten(m_console.competition().spalten(), false);
     QString error;
-    if (!schreiben(id, spalten, ergebnis::vorlaeufig(ergebnis::lesen(m_console.entry().texts())), &error)) {
+    if (!schreiben(id, spalten, ergebnis::vorlaeufig(ergebnis::lesen(m_console.entry().texts())),
+                   verlauf::Quelle::Zeitmessung, &error)) {
         qCWarning(lcDb) << "provisional store failed:" << error;
         return {Ausgang::Fehlgeschlagen,
                 QStringLiteral("Das Ergebnis kann nicht gespeichert werden: ") + error};
@@ -34,7 +52,7 @@ ResultStore::Ausgang ResultStore::vorlaeufigSpeichern() {
     return {};
 }
 
-ResultStore::Ausgang ResultStore::speichern() {
+ResultStore::Ausgang ResultStore::speichern(verlauf::Quelle quelle) {
     const Competition &pruefung = m_console.competition();
     const bool speichert = pruefung.speichert();
     const bool zweiPhasen = pruefung.ist(JudgingMode::TwoPhases);
@@ -67,7 +85,7 @@ ResultStore::Ausgang ResultStore::speichern() {
     const ergebnis::Eingabe eingabe = ergebnis::lesen(eintrag.texts());
     QString error;
     if (!schreiben(id, ergebnis::spalten(pruefung.spalten(), zweiPhasen),
-                   ergebnis::bestaetigt(pruefung.wertung(), eingabe), &error)) {
+                   ergebnis::bestaetigt(pruefung.wertung(), eingabe), quelle, &error)) {
         qCWarning(lcDb) << "store failed:" << error;
         return {Ausgang::Fehlgeschlagen,
                 QStringLiteral("Das Ergebnis kann nicht gespeichert werden: ") + error};
@@ -132,7 +150,8 @@ ResultStore::Ausgang ResultStore::zuruecknehmen() {
         return {};
     const prf::ResultColumns spalten = ergebnis::spalten(m_console.competition().spalten(), false);
     QString error;
-    if (!schreiben(m_vorlaeufigID, spalten, ergebnis::zurueck(ergebnis::lesen(m_alt)), &error)) {
+    if (!schreiben(m_vorlaeufigID, spalten, ergebnis::zurueck(ergebnis::lesen(m_alt)),
+                   verlauf::Quelle::Ruecknahme, &error)) {
         qCWarning(lcDb) << "revert failed:" << error;
         return {Ausgang::Fehlgeschlagen,
                 QStringLiteral("Das vorläufige Ergebnis kann nicht zurückgenommen werden: ") + error};

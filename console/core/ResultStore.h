@@ -42,7 +42,12 @@ public:
     // the current row with its list state; then the list is read again (listeGeaendert), whose
     // first row is the next starter still to start. In "Ohne Speichern" only the robot and the
     // status line. The robot is handed a result only once it is stored.
-    Ausgang speichern();
+    Ausgang speichern(verlauf::Quelle quelle = verlauf::Quelle::Manuell);
+
+    // Writes a version of the result history back into its row (the values after that change,
+    // or with davor those before it); the restore is a change of its own in the history. The
+    // list is read again.
+    Ausgang wiederherstellen(qint64 versionId, bool davor, const QString &grund);
 
     // ---- the provisional result --------------------------------------------------------
     // The row written by the last finish and not yet confirmed; 0 when there is none.
@@ -87,7 +92,7 @@ private:
     // Takes the current row's result into the entry, as the list transfers it.
     void zeileUebernehmen();
     bool schreiben(qint64 id, const prf::ResultColumns &spalten, const prf::ResultValues &werte,
-                   QString *error);
+                   verlauf::Quelle quelle, QString *error);
 
     ConsoleContext &m_console;
     qint64 m_vorlaeufigID = 0;

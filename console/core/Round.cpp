@@ -479,7 +479,7 @@ bool Round::speichern() {
     ResultStore &store = m_console.store();
     const qint64 vorlaeufig = store.vorlaeufigID();
     store.vorlaeufigBeenden();
-    const ResultStore::Ausgang ausgang = store.speichern();
+    const ResultStore::Ausgang ausgang = store.speichern(verlauf::Quelle::Zeitmessung);
     if (gespeichert(ausgang.ok(), ausgang.text))
         return true;
     store.vorlaeufigFortsetzen(vorlaeufig);

@@ -1,6 +1,7 @@
 #include "TdmImport.h"
 
 #include "common/Database.h"
+#include "common/IniFile.h"
 #include "common/PrfRepository.h"
 #include "console/core/ConsoleContext.h"
 
@@ -15,6 +16,9 @@ TdmImport::TdmImport(ConsoleContext *console) : m_console(console) {
 TdmImport::~TdmImport() = default;
 
 bool TdmImport::connectTo(const QString &databaseName, QString *error) {
+    // The history names the timekeeper of the settings, else the account.
+    m_console->repository().setWer(
+        m_console->ini().readString(QStringLiteral("Verlauf"), QStringLiteral("Zeitnehmer")));
     return m_console->connection().open(databaseName, db::loginFrom(m_console->ini()), error);
 }
 

@@ -1,0 +1,177 @@
+#include "ResultHistory.h"
+
+#include "Database.h"
+#include "Logging.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
+
+namespace verlauf {
+
+QString quelleText(Quelle quelle) {
+    switch (quelle) {
+    case Quelle::Zeitmessung:
+        return QStringLiteral("Zeitmessung");
+    case Quelle::Manuell:
+        return QStringLiteral("Manuell");
+    case Quelle::Import:
+        return QStringLiteral("Import");
+    case Quelle::Dressur:
+        return QStringLiteral("Dressur");
+    case Quelle::Ruecknahme:
+        return QStringLiteral("Rücknahme");
+    case Quelle::Wiederherstellung:
+        return QStringLiteral("Wiederherstellung");
+    case Quelle::Startliste:
+        return QStringLiteral("Startliste");
+    }
+    return {};
+}
+
+const QStringList &ergebnisSpalten() {
+    static const QStringList list = {
+        "ZEIT1UMLAUF",    "ZEIT2UMLAUF",    "ZEIT1STECHEN",  "ZEIT2STECHEN",   "ZEIT3STECHEN",
+        "ZEIT4STECHEN",   "FEHLER1UMLAUF",  "FEHLER2UMLAUF", "FEHLER1STECHEN", "FEHLER2STECHEN",
+        "FEHLER3STECHEN", "FEHLER4STECHEN", "AUSGRUND",      "STECHEN",        "ERGVISUMME",
+        "BOOL_START",     "DRE_E",          "DRE_H",         "DRE_C",          "DRE_M",
+        "DRE_B",          "DRE_E_B",        "DRE_H_B",       "DRE_C_B",        "DRE_M_B",
+        "DRE_B_B",        "DRE_SUMME",      "DRE_SUM_B",     "DRE_PROZENT",
+    };
+    return list;
+}
+
+const QStringList &spalten() {
+    static const QStringList list = ergebnisSpalten() + QStringList{QStringLiteral("SUMME")};
+    return list;
+}
+
+namespace {
+
+QJsonValue jsonWert(const QVariant &v) {
+    if (v.isNull() || !v.isValid())
+        return QJsonValue::Null;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        // CHAR columns come back padded.
+        QString s = v.toString();
+        while (s.endsWith(u' '))
+            s.chop(1);
+        return s;
+    }
+    default:
+        break;
+    }
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? QJsonValue(d) : QJsonValue(v.toString());
+}
+
+} // namespace
+
+QString werteText(const QVariantMap &werte) {
+    QJsonObject o;
+    for (auto it = werte.begin(); it != werte.end(); ++it) {
+        const QJsonValue v = jsonWert(it.value());
+        if (!v.isNull())
+            o.insert(it.key().toUpper(), v);
+    }
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+QVariantMap werteAus(const QString &text) {
+    if (text.isEmpty())
+        return {};
+    return QJsonDocument::fromJson(text.toUtf8()).object().toVariantMap();
+}
+
+bool gleich(const QVariantMap &a, const QVariantMap &b) {
+    for (const QString &c : ergebnisSpalten())
+        if (jsonWert(a.value(c)) != jsonWert(b.value(c)))
+            return false;
+    return true;
+}
+
+QString konto() {
+    for (const char *name : {"USERNAME", "USER", "LOGNAME"}) {
+        const QString v = qEnvironmentVariable(name).trimmed();
+        if (!v.isEmpty())
+            return v;
+    }
+    return QStringLiteral("unbekannt");
+}
+
+namespace {
+
+// The objects of the history as db/schema.sql declares them, each with the catalogue query
+// that tells whether it is there.
+struct Objekt {
+    const char *pruefung;
+    const char *anlegen;
+};
+
+const Objekt objekte[] = {
+    {"select 1 from rdb$relations where rdb$relation_name = 'PRF_VERLAUF'",
+     "CREATE TABLE PRF_VERLAUF ("
+     " ID BIGINT NOT NULL,"
+     " PRF_ID BIGINT NOT NULL,"
+     " PRNUM SMALLINT,"
+     " ABTEILUNG SMALLINT,"
+     " KOPFNR SMALLINT,"
+     " ZEIT_UTC TIMESTAMP NOT NULL,"
+     " ZEIT_LOKAL TIMESTAMP NOT NULL,"
+     " WER VARCHAR(60) CHARACTER SET WIN1252,"
+     " QUELLE VARCHAR(20) CHARACTER SET WIN1252 NOT NULL,"
+     " VORHER VARCHAR(2000) CHARACTER SET WIN1252,"
+     " NACHHER VARCHAR(2000) CHARACTER SET WIN1252,"
+     " GRUND VARCHAR(200) CHARACTER SET WIN1252,"
+     " SCHRITT VARCHAR(60) CHARACTER SET ASCII NOT NULL,"
+     " CONSTRAINT PK_PRF_VERLAUF PRIMARY KEY (ID))"},
+    {"select 1 from rdb$generators where rdb$generator_name = 'GEN_PRF_VERLAUF_ID'",
+     "CREATE SEQUENCE GEN_PRF_VERLAUF_ID"},
+    {"select 1 from rdb$indices where rdb$index_name = 'PRF_VERLAUF_IDX1'",
+     "CREATE INDEX PRF_VERLAUF_IDX1 ON PRF_VERLAUF (PRF_ID)"},
+    {"select 1 from rdb$indices where rdb$index_name = 'PRF_VERLAUF_IDX2'",
+     "CREATE INDEX PRF_VERLAUF_IDX2 ON PRF_VERLAUF (SCHRITT)"},
+    {"select 1 from rdb$indices where rdb$index_name = 'PRF_VERLAUF_IDX3'",
+     "CREATE INDEX PRF_VERLAUF_IDX3 ON PRF_VERLAUF (PRNUM, ABTEILUNG)"},
+};
+
+bool vorhanden(QSqlDatabase &database, const char *pruefung, bool *da, QString *error) {
+    db::Statement st(database);
+    st.add(QString::fromLatin1(pruefung));
+    QList<QVariantMap> rows;
+    if (!st.select(&rows, error))
+        return false;
+    *da = !rows.isEmpty();
+    return true;
+}
+
+} // namespace
+
+bool tabelleAnlegen(QSqlDatabase &database, QString *error) {
+    for (const Objekt &o : objekte) {
+        bool da = false;
+        if (!vorhanden(database, o.pruefung, &da, error))
+            return false;
+        if (da)
+            continue;
+        db::Statement st(database);
+        st.add(QString::fromLatin1(o.anlegen));
+        QString failure;
+        if (!st.exec(&failure)) {
+            // Another console may have made it in the meantime.
+            if (vorhanden(database, o.pruefung, &da, nullptr) && da)
+                continue;
+            if (error)
+                *error =
+                    QStringLiteral("Die Tabelle des Ergebnisverlaufs kann nicht angelegt werden: ") + failure;
+            return false;
+        }
+        qCInfo(lcDb) << "created" << o.anlegen;
+    }
+    return true;
+}
+
+} // namespace verlauf
