@@ -1161,6 +1161,8 @@ verlauf::Version versionAus(const QVariantMap &row) {
     v.wer = row.value(QStringLiteral("WER")).toString();
     v.quelle = row.value(QStringLiteral("QUELLE")).toString();
     v.grund = row.value(QStringLiteral("GRUND")).toString();
+    v.pferd = row.value(QStringLiteral("PFNAM")).toString();
+    v.reiter = row.value(QStringLiteral("NAME")).toString();
     v.vorher = verlauf::werteAus(row.value(QStringLiteral("VORHER")).toString());
     v.nachher = verlauf::werteAus(row.value(QStringLiteral("NACHHER")).toString());
     v.vorherDa = !row.value(QStringLiteral("VORHER")).isNull();
@@ -1168,16 +1170,17 @@ verlauf::Version versionAus(const QVariantMap &row) {
     return v;
 }
 
+// The starter's names come from the row as it is now; a row that is gone has none.
 const QString versionSpalten = QStringLiteral(
-    "select ID, PRF_ID, PRNUM, ABTEILUNG, KOPFNR, ZEIT_UTC, ZEIT_LOKAL, WER, QUELLE, VORHER, NACHHER, GRUND "
-    "from PRF_VERLAUF");
+    "select v.ID, v.PRF_ID, v.PRNUM, v.ABTEILUNG, v.KOPFNR, v.ZEIT_UTC, v.ZEIT_LOKAL, v.WER, v.QUELLE, "
+    "v.VORHER, v.NACHHER, v.GRUND, p.PFNAM, p.NAME from PRF_VERLAUF v left join PRF p on p.ID = v.PRF_ID");
 
 } // namespace
 
 bool PrfRepository::versionen(qint64 prfId, QList<verlauf::Version> *out, QString *error) {
     out->clear();
     db::Statement st(m_db);
-    st.add(versionSpalten).add(QStringLiteral("where PRF_ID = :PRF_ID order by ID desc"));
+    st.add(versionSpalten).add(QStringLiteral("where v.PRF_ID = :PRF_ID order by v.ID desc"));
     st.set(QStringLiteral("PRF_ID"), prfId);
     QList<QVariantMap> rows;
     if (!selectRows(st, &rows, error))
@@ -1191,7 +1194,8 @@ bool PrfRepository::verlaufDerPruefung(int prnum, int abteilung, QList<verlauf::
                                        QString *error) {
     out->clear();
     db::Statement st(m_db);
-    st.add(versionSpalten).add(QStringLiteral("where PRNUM = :PRNUM and ABTEILUNG = :ABTEILUNG order by ID"));
+    st.add(versionSpalten)
+        .add(QStringLiteral("where v.PRNUM = :PRNUM and v.ABTEILUNG = :ABTEILUNG order by v.ID"));
     st.set(QStringLiteral("PRNUM"), prnum).set(QStringLiteral("ABTEILUNG"), abteilung);
     QList<QVariantMap> rows;
     if (!selectRows(st, &rows, error))
@@ -1203,7 +1207,7 @@ bool PrfRepository::verlaufDerPruefung(int prnum, int abteilung, QList<verlauf::
 
 bool PrfRepository::wiederherstellen(qint64 versionId, bool davor, const QString &grund, QString *error) {
     db::Statement lesen(m_db);
-    lesen.add(versionSpalten).add(QStringLiteral("where ID = :ID"));
+    lesen.add(versionSpalten).add(QStringLiteral("where v.ID = :ID"));
     lesen.set(QStringLiteral("ID"), versionId);
     QList<QVariantMap> rows;
     if (!selectRows(lesen, &rows, error))

@@ -93,6 +93,18 @@ bool gleich(const QVariantMap &a, const QVariantMap &b) {
     return true;
 }
 
+QString kurzText(const QVariantMap &werte, bool da) {
+    if (!da)
+        return QStringLiteral("nicht vorhanden");
+    QString text = werte.value(QStringLiteral("SUMME")).toString().trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("kein Ergebnis");
+    const int liste = werte.value(QStringLiteral("BOOL_START")).toInt();
+    if (liste > 0)
+        text += QStringLiteral(" (Startfolge %1)").arg(liste);
+    return text;
+}
+
 QString konto() {
     for (const char *name : {"USERNAME", "USER", "LOGNAME"}) {
         const QString v = qEnvironmentVariable(name).trimmed();

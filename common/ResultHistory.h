@@ -41,6 +41,8 @@ struct Version {
     std::optional<int> prnum, abteilung, kopfnr;
     QDateTime zeitUtc, zeitLokal;
     QString wer, quelle, grund;
+    // Horse and rider of the row as it is now; empty when it is gone.
+    QString pferd, reiter;
     // Column -> value of the result columns before and after; a column missing is NULL. A row
     // that did not exist (an import's new row, a deleted row) has no values.
     QVariantMap vorher, nachher;
@@ -52,6 +54,11 @@ QString werteText(const QVariantMap &werte);
 QVariantMap werteAus(const QString &text);
 // True when the result columns of a and b hold the same values (SUMME not compared).
 bool gleich(const QVariantMap &a, const QVariantMap &b);
+
+// A version's values as the timekeeper reads them: the printable result (SUMME) or "kein
+// Ergebnis", and the list state when the starter is still to start; "nicht vorhanden" for a
+// row that did not exist.
+QString kurzText(const QVariantMap &werte, bool da = true);
 
 // The account the program runs under, for a history row without a timekeeper's name.
 QString konto();

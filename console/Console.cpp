@@ -2,6 +2,7 @@
 
 #include "common/Dialogs.h"
 #include "common/IniFile.h"
+#include "console/aids/Aenderungsprotokoll.h"
 #include "console/aids/Druck.h"
 #include "console/aids/TfrmPunkterechner.h"
 #include "console/broadcast/DisplaySender.h"
@@ -481,6 +482,9 @@ void Console::drucken(Liste liste) {
         break;
     case Liste::Startertafel:
         druck::Startertafel(db, n, a, frmStart);
+        break;
+    case Liste::Aenderungsprotokoll:
+        aenderungsprotokoll::zeigen(db, n, a, frmStart);
         break;
     }
 }

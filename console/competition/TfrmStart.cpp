@@ -1,5 +1,7 @@
 #include "TfrmStart.h"
 
+#include "TfrmVerlauf.h"
+
 #include "GridLayout.h"
 #include "GridSetupDialog.h"
 #include "StartList.h"
@@ -32,6 +34,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -56,6 +59,18 @@ TfrmStart::TfrmStart(ConsoleContext *console) : m_console(console) {
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The row's context menu: its result history.
+    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex index = DBGrid1->indexAt(pos);
+        if (!index.isValid())
+            return;
+        setCurrentRow(index.row());
+        QMenu menu(this);
+        QAction *verlauf = menu.addAction(QStringLiteral("Verlauf…"));
+        if (menu.exec(DBGrid1->viewport()->mapToGlobal(pos)) == verlauf)
+            verlaufZeigen();
+    });
     QFont gridFont(QStringLiteral("Arial"));
     gridFont.setPixelSize(12);
     DBGrid1->setFont(gridFont);
@@ -237,6 +252,8 @@ void TfrmStart::buildMenu() {
     DruckErgebnis1 = item(drucken, QStringLiteral("Ergebnis"), "DruckErgebnis1");
     DruckStechliste1 = item(drucken, QStringLiteral("Stechliste"), "DruckStechliste1");
     DruckStartertafel1 = item(drucken, QStringLiteral("Startertafel"), "DruckStartertafel1");
+    DruckAenderungsprotokoll1 =
+        item(drucken, QStringLiteral("Änderungsprotokoll"), "DruckAenderungsprotokoll1");
     LEDSteuerung1 = bar->addAction(QStringLiteral("LED-Steuerung"));
     QMenu *hilfe = bar->addMenu(QStringLiteral("Hilfe"));
     Hilfe1 = item(hilfe, QStringLiteral("Hilfe"), "Hilfe1");
@@ -259,6 +276,8 @@ void TfrmStart::buildMenu() {
             [this] { m_console->requests().drucken(L::Stechliste); });
     connect(DruckStartertafel1, &QAction::triggered, this,
             [this] { m_console->requests().drucken(L::Startertafel); });
+    connect(DruckAenderungsprotokoll1, &QAction::triggered, this,
+            [this] { m_console->requests().drucken(L::Aenderungsprotokoll); });
     connect(LEDSteuerung1, &QAction::triggered, this, [this] { m_console->requests().ledSteuerungZeigen(); });
     connect(Hilfe1, &QAction::triggered, this, [this] { m_console->requests().hilfeZeigen(); });
     connect(Info1, &QAction::triggered, this, [this] { m_console->requests().infoZeigen(); });
@@ -641,4 +660,14 @@ void TfrmStart::statusTaste(int key) {
     for (const auto &[taste, art] : tasten)
         if (taste == key)
             m_console->store().statusTaste(art);
+}
+
+void TfrmStart::verlaufZeigen() {
+    const qint64 id = currentId();
+    if (id <= 0)
+        return;
+    const CurrentStarter &s = m_console->starter();
+    TfrmVerlauf dialog(m_console, id,
+                       QStringLiteral("%1 %2, %3").arg(s.kopfNr(), s.pferd(), s.reiter()).simplified(), this);
+    dialog.exec();
 }

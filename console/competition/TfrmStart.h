@@ -44,6 +44,7 @@ public:
     QAction *Beenden1, *Import1, *Export1, *Einfuegen1, *Entfernen1, *Mannschaftsrangierung1, *Nationenpreis1,
         *Zeitnahme1, *Dressur1, *Start1, *Suche1, *Schnittstelle1, *EinstellungGrid1, *DruckStartliste1,
         *DruckErgebnis1, *DruckStechliste1, *DruckStartertafel1, *LEDSteuerung1, *Hilfe1, *Info1;
+    QAction *DruckAenderungsprotokoll1 = nullptr;
     QList<QAction *> wertungItems; // the judging modes, in menu order
 
     // ---- operations ------------------------------------------------------------------------
@@ -54,6 +55,8 @@ public:
     // Closes the list and the connection.
     void closeList();
 
+    // "Verlauf…" of the list's context menu for the current row.
+    void verlaufZeigen();
     int currentRow() const;
     void setCurrentRow(int row);
     int rowCount() const;

@@ -47,7 +47,7 @@ public:
     virtual bool punkterechnerSichtbar() const = 0;
     virtual void punkterechnerZeigen() = 0;
     // The menu's windows of the outputs, prints and help.
-    enum class Liste { Startliste, Ergebnis, Stechliste, Startertafel };
+    enum class Liste { Startliste, Ergebnis, Stechliste, Startertafel, Aenderungsprotokoll };
     virtual void drucken(Liste liste) = 0;
     virtual void ledSteuerungZeigen() = 0;
     virtual void dressurZeigen() = 0;
