@@ -36,7 +36,6 @@ TfrmVerlauf::TfrmVerlauf(ConsoleContext *console, qint64 prfId, const QString &s
     layout->addLayout(grund);
     lblMeldung = new QLabel(this);
     lblMeldung->setWordWrap(true);
-    lblMeldung->setStyleSheet(QStringLiteral("color: #b00000"));
     layout->addWidget(lblMeldung);
     auto *knoepfe = new QHBoxLayout;
     btnWiederherstellen = new QPushButton(QStringLiteral("Diese Fassung &wiederherstellen"), this);
@@ -74,6 +73,7 @@ bool TfrmVerlauf::laden() {
             tabelle->setItem(r, c, new QTableWidgetItem(texte.at(c)));
     }
     tabelle->resizeColumnsToContents();
+    lblMeldung->setStyleSheet(ok ? QString() : QStringLiteral("color: #b00000"));
     if (!ok)
         lblMeldung->setText(QStringLiteral("Der Verlauf kann nicht gelesen werden: ") + error);
     else if (m_versionen.isEmpty())
@@ -102,6 +102,7 @@ bool TfrmVerlauf::wiederherstellen(bool davor) {
     const ResultStore::Ausgang ausgang =
         m_console->store().wiederherstellen(m_versionen.at(r).id, davor, edtGrund->text());
     if (!ausgang.ok()) {
+        lblMeldung->setStyleSheet(QStringLiteral("color: #b00000"));
         lblMeldung->setText(ausgang.text);
         return false;
     }
