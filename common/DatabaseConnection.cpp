@@ -1,7 +1,7 @@
 #include "DatabaseConnection.h"
 
 #include "common/Logging.h"
-#include "common/ResultHistory.h"
+#include "common/Schema.h"
 
 #include <QSqlQuery>
 
@@ -23,17 +23,14 @@ bool DatabaseConnection::open(const QString &databaseName, const db::Login &logi
     }
     m_name = databaseName;
     m_login = login;
+    m_schemaProblem.clear();
     if (!reopen(error))
         return false;
-    if (!ensureHistoryTable(error)) {
-        close();
-        return false;
-    }
+    // A database made by an older version gets what this one adds (the result history, the
+    // rank's index). Without them it still reads; a write without its history is refused.
+    if (QString why; !db::ensureSchema(m_db, &why))
+        m_schemaProblem = why;
     return true;
-}
-
-bool DatabaseConnection::ensureHistoryTable(QString *error) {
-    return verlauf::tabelleAnlegen(m_db, error);
 }
 
 bool DatabaseConnection::reopen(QString *error) {

@@ -25,6 +25,9 @@ public:
     // a German one for an empty name); nothing is open then.
     bool open(const QString &databaseName, const db::Login &login, QString *error);
     void close();
+    // Why the database opened last could not be brought up to this version's schema; empty when
+    // it was.
+    QString schemaProblem() const { return m_schemaProblem; }
     bool isOpen() const { return m_db.isOpen(); }
     QString databaseName() const { return m_name; }
     QSqlDatabase database() const { return m_db; }
@@ -42,12 +45,10 @@ public:
 
 private:
     bool reopen(QString *error);
-    // Creates the objects of the result history on a database made before them. Kept apart so
-    // that it can join the other schema additions made at connect.
-    bool ensureHistoryTable(QString *error);
 
     QString m_connectionName;
     QString m_name;
+    QString m_schemaProblem;
     db::Login m_login;
     QSqlDatabase m_db;
     PrfRepository m_repository;

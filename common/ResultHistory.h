@@ -63,9 +63,4 @@ QString kurzText(const QVariantMap &werte, bool da = true);
 // The account the program runs under, for a history row without a timekeeper's name.
 QString konto();
 
-// Creates PRF_VERLAUF, its sequence and its index on a database made before the table existed;
-// nothing happens when they are there. False with the engine's text when they cannot be made.
-// Runs where the console's connection opens.
-bool tabelleAnlegen(QSqlDatabase &database, QString *error = nullptr);
-
 } // namespace verlauf

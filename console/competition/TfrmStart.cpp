@@ -13,7 +13,6 @@
 #include "common/IniFile.h"
 #include "common/KeyPreview.h"
 #include "common/NumberText.h"
-#include "common/Schema.h"
 #include "common/Win1252.h"
 #include "console/core/ConsoleContext.h"
 #include "console/core/ModeTable.h"
@@ -341,10 +340,9 @@ bool TfrmStart::connectDatabase(QString *error) {
     const bool kept = connection.isOpen() && connection.databaseName() == databaseName;
     if (!connection.open(databaseName, db::loginFrom(m_console->ini()), error))
         return false;
-    // A database made by an older version gets what this one adds; without it it still works.
-    QSqlDatabase database = connection.database();
-    if (QString why; !kept && !db::ensureSchema(database, &why))
-        dialogs::warning(this, QStringLiteral("Achtung"), why);
+    // A database made by an older version gets what this one adds when it is opened.
+    if (!kept && !connection.schemaProblem().isEmpty())
+        dialogs::warning(this, QStringLiteral("Achtung"), connection.schemaProblem());
     return true;
 }
 

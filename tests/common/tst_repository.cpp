@@ -439,7 +439,12 @@ void TestRepository::schemaObjectsOfAScript_data() {
                                                                "TRIGGER PRF_SUMME",
                                                                "TRIGGER PRF_UPDATE_EVENT",
                                                                "PROCEDURE RANG",
-                                                               "PROCEDURE RANG_MANNSCHAFT"};
+                                                               "PROCEDURE RANG_MANNSCHAFT",
+                                                               "TABLE PRF_VERLAUF",
+                                                               "SEQUENCE GEN_PRF_VERLAUF_ID",
+                                                               "INDEX PRF_VERLAUF_IDX1",
+                                                               "INDEX PRF_VERLAUF_IDX2",
+                                                               "INDEX PRF_VERLAUF_IDX3"};
 }
 
 void TestRepository::schemaObjectsOfAScript() {
