@@ -983,17 +983,42 @@ bool PrfRepository::schonGeschrieben(const QString &schritt, bool *geschrieben, 
 
 bool PrfRepository::abzug(const QString &bedingung, const QVariantMap &params, Abzug *out, QString *error) {
     out->clear();
-    db::Statement st(m_db);
-    st.add(QStringLiteral("select ID, PRNUM, ABTEILUNG, KOPFNR, ") + verlauf::spalten().join(u',') +
-           QStringLiteral(" from PRF"));
+    QString sql = QStringLiteral("select ID, PRNUM, ABTEILUNG, KOPFNR, ") + verlauf::spalten().join(u',') +
+                  QStringLiteral(" from PRF");
     if (!bedingung.isEmpty())
-        st.add(QStringLiteral("where ") + bedingung);
+        sql += QStringLiteral(" where ") + bedingung;
+    // Read straight from the engine: through the driver every NUMERIC column of the record
+    // costs a catalogue query, twice for every result stored.
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    bool ok = query.prepare(sql);
+    for (auto it = params.begin(); ok && it != params.end(); ++it)
+        query.bindValue(u':' + it.key(), it.value());
+    if (!ok || !query.exec())
+        return fail(error, db::engineText(query.lastError()));
+    db::Rows rows;
+    switch (db::readRows(query, &rows, error)) {
+    case db::ReadResult::Failed:
+        return false;
+    case db::ReadResult::Read:
+        for (const QVector<QVariant> &values : std::as_const(rows.rows)) {
+            QVariantMap row;
+            for (int i = 0; i < rows.names.size(); ++i)
+                row.insert(rows.names.at(i), values.at(i));
+            out->insert(row.value(QStringLiteral("ID")).toLongLong(), row);
+        }
+        return true;
+    case db::ReadResult::Unsupported:
+        break;
+    }
+    db::Statement st(m_db);
+    st.add(sql);
     for (auto it = params.begin(); it != params.end(); ++it)
         st.set(it.key(), it.value());
-    QList<QVariantMap> rows;
-    if (!st.select(&rows, error))
+    QList<QVariantMap> list;
+    if (!st.select(&list, error))
         return false;
-    for (const QVariantMap &row : std::as_const(rows))
+    for (const QVariantMap &row : std::as_const(list))
         out->insert(row.value(QStringLiteral("ID")).toLongLong(), row);
     return true;
 }
