@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlQuery>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace verlauf {
 
@@ -111,6 +113,9 @@ QString konto() {
         if (!v.isEmpty())
             return v;
     }
+    // A service or a session without those variables: the account's name from the system.
+    if (const passwd *pw = ::getpwuid(::getuid()); pw && pw->pw_name && *pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
     return QStringLiteral("unbekannt");
 }
 

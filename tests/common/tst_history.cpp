@@ -6,6 +6,8 @@
 
 #include <QSqlDatabase>
 #include <QtTest>
+#include <pwd.h>
+#include <unistd.h>
 
 // The result history: every writer of a result leaves exactly one history row per changed row,
 // in the same transaction as the change.
@@ -21,6 +23,7 @@ private slots:
     void restoreIsANewVersion();
     void tableIsCreatedAtConnect();
     void whoAndReasonAreStoredAsGiven();
+    void accountWithoutItsVariables();
 };
 
 namespace {
@@ -344,6 +347,20 @@ void TestHistory::whoAndReasonAreStoredAsGiven() {
     QCOMPARE(rows.at(1).value("WER").toString(), verlauf::konto());
     QVERIFY(rows.at(1).value("GRUND").isNull());
     QCOMPARE(f.d.rows(QStringLiteral("select ID from PRF")).size(), 3);
+}
+
+void TestHistory::accountWithoutItsVariables() {
+    // A console started by a service has none of the session's variables: the history still
+    // names the account, not "unbekannt".
+    const QByteArray saved[] = {qgetenv("USERNAME"), qgetenv("USER"), qgetenv("LOGNAME")};
+    for (const char *name : {"USERNAME", "USER", "LOGNAME"})
+        qunsetenv(name);
+    const QString wer = verlauf::konto();
+    int i = 0;
+    for (const char *name : {"USERNAME", "USER", "LOGNAME"})
+        if (!saved[i++].isEmpty())
+            qputenv(name, saved[i - 1]);
+    QCOMPARE(wer, QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name));
 }
 
 QTEST_GUILESS_MAIN(TestHistory)
