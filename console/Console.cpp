@@ -329,17 +329,16 @@ void Console::ausgabenEinrichten() {
     // The switch gates the sender first; the window's own handler then announces it.
     connect(w->insNetzsenden1, &QAction::toggled, udpSender, &DisplaySender::setNetzSenden);
     const bool alge = AlgeBoards::menuEnabled(ini());
-    const QList<std::pair<QAction *, void (AlgeBoards::*)(bool)>> algeItems = {
-        {w->Alge1Fehler1, &AlgeBoards::setFehlerSenden},
-        {w->Alge1KopfNrFehler1, &AlgeBoards::setKopfNrFehlerSenden},
-        {w->Alge2Zeit1, &AlgeBoards::setZeitSenden},
-        {w->Alge3KopfNrRang1, &AlgeBoards::setKopfNrRangSenden},
-    };
-    for (const auto &[item, setter] : algeItems) {
+    for (QAction *item : {w->Alge1Fehler1, w->Alge1KopfNrFehler1, w->Alge2Zeit1, w->Alge3KopfNrRang1}) {
         item->setVisible(alge);
         item->setEnabled(alge);
-        connect(item, &QAction::toggled, w, [this, setter = setter](bool on) { (algeTafeln->*setter)(on); });
     }
+    connect(w->Alge1Fehler1, &QAction::toggled, w, [this](bool on) { algeTafeln->setFehlerSenden(on); });
+    connect(w->Alge1KopfNrFehler1, &QAction::toggled, w,
+            [this](bool on) { algeTafeln->setKopfNrFehlerSenden(on); });
+    connect(w->Alge2Zeit1, &QAction::toggled, w, [this](bool on) { algeTafeln->setZeitSenden(on); });
+    connect(w->Alge3KopfNrRang1, &QAction::toggled, w,
+            [this](bool on) { algeTafeln->setKopfNrRangSenden(on); });
     w->LSSystem1->menuAction()->setVisible(alge);
     w->GAZ4loeschen1->setVisible(alge);
     connect(w->GAZ4loeschen1, &QAction::triggered, w, [this] { algeTafeln->GAZ41Click(); });
