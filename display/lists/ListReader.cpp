@@ -130,6 +130,7 @@ bool ListReader::connectNow(QString *error) {
         return false;
     }
     QSqlDriver *driver = m_db.driver();
+    m_subscribedAt.start();
     if (!driver->subscribeToNotification(updateEvent)) {
         *error = QStringLiteral("Die Datenbank %1 meldet ihre Änderungen nicht (Ereignis „update“): %2")
                      .arg(m_databaseName, db::engineText(driver->lastError()));
@@ -156,6 +157,13 @@ void ListReader::closeConnection(State after) {
     m_db = QSqlDatabase();
     const Busy busy(m_busy);
     m_closing = true;
+    // The client library answers a registration at once with the event counts; cancelling it
+    // while that first answer is still being delivered can hang inside the library
+    // (isc_cancel_events, seen about once in ten quick open-close runs under load). A connection
+    // closed right after it opened gives that answer a moment first.
+    if (m_subscribedAt.isValid() && m_subscribedAt.elapsed() < firstAnswerMs)
+        QThread::msleep(quint64(firstAnswerMs - m_subscribedAt.elapsed()));
+    m_subscribedAt.invalidate();
     db::close(closing);
     m_closing = false;
 }

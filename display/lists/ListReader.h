@@ -5,6 +5,7 @@
 #include "common/PrfRepository.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -91,6 +92,9 @@ private:
     QString m_connectionName;
     int m_connections = 0;
     bool m_closing = false;
+    // When the update event was registered on the open connection.
+    QElapsedTimer m_subscribedAt;
+    static constexpr qint64 firstAnswerMs = 250;
     QSqlDatabase m_db;
     PrfRepository m_repository;
     State m_state = State::Closed;
