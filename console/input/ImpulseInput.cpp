@@ -120,6 +120,18 @@ bool ImpulseInput::zweiPhasenWertung() const {
     return m_console.competition().ist(ranking::JudgingMode::TwoPhases);
 }
 
+void ImpulseInput::startKante(qint64 stempel, bool an) {
+    if (!an) {
+        emit panel(false, Panel::Ruhe);
+        return;
+    }
+    emit panel(false, Panel::Aktiv);
+    if (round().startAktiv())
+        starten(Quelle::Leitung, stempel);
+    else
+        startNichtAktiv(stempel);
+}
+
 void ImpulseInput::startNichtAktiv(qint64 stempel) {
     letzterStartimpuls = stempel;
     if (impulse::outsideDeadTime(protokolliertStart, totzeitTicks, stempel)) {
@@ -224,17 +236,8 @@ void ImpulseInput::leitungsfehler(quint32 fehler) {
 
 void ImpulseInput::dsr(qint64 stempel, bool an) {
     stempelDsr = stempel;
-    if (m_startKanal == 1) {
-        if (an) {
-            emit panel(false, Panel::Aktiv);
-            if (round().startAktiv())
-                starten(Quelle::Leitung, stempelDsr);
-            else
-                startNichtAktiv(stempelDsr);
-        } else {
-            emit panel(false, Panel::Ruhe);
-        }
-    }
+    if (m_startKanal == 1)
+        startKante(stempelDsr, an);
     if (zielPasst(1)) {
         if (an) {
             emit panel(true, Panel::Aktiv);
@@ -250,17 +253,8 @@ void ImpulseInput::dsr(qint64 stempel, bool an) {
 
 void ImpulseInput::cts(qint64 stempel, bool an) {
     stempelCts = stempel;
-    if (m_startKanal == 2) {
-        if (an) {
-            emit panel(false, Panel::Aktiv);
-            if (round().startAktiv())
-                starten(Quelle::Leitung, stempelCts);
-            else
-                startNichtAktiv(stempelCts);
-        } else {
-            emit panel(false, Panel::Ruhe);
-        }
-    }
+    if (m_startKanal == 2)
+        startKante(stempelCts, an);
     // The finish selector on 2, the finish selector on "all" and the phase selector on 2, in
     // this order.
     const struct {
@@ -328,11 +322,7 @@ void ImpulseInput::bytes(qint64 stempel, const QByteArray &daten) {
     const int kanal = impulse::byteChannel(daten);
     if (kanal != 0) {
         if (m_startKanal == kanal) {
-            emit panel(false, Panel::Aktiv);
-            if (round().startAktiv())
-                starten(Quelle::Leitung, stempelCts);
-            else
-                startNichtAktiv(stempelCts);
+            startKante(stempelCts, true);
             m_blinkStart->start(blinkMs);
         }
         if (zielPasst(kanal)) {

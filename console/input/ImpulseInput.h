@@ -113,6 +113,9 @@ private:
     void zielnehmen(Quelle quelle, qint64 ticks);
     void countdown();
     bool zweiPhasenWertung() const;
+    // An edge on the line the start selector names: a rising one lights the start panel and
+    // starts the armed time (or is logged as not armed), a falling one puts the panel at rest.
+    void startKante(qint64 stempel, bool an);
     void startNichtAktiv(qint64 stempel);
     void zielNichtAktiv(qint64 stempel, qint64 &protokolliert);
     // The armed finish from a line or the device through the finish or the phase selector: ends

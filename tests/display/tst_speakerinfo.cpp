@@ -37,9 +37,9 @@ struct Starter {
     QString summe;
 };
 
-Starter parse(const QString &spec) {
+Starter parse(const QString &zeile) {
     Starter s;
-    const QStringList parts = spec.split(u' ', Qt::SkipEmptyParts);
+    const QStringList parts = zeile.split(u' ', Qt::SkipEmptyParts);
     s.kopfnr = parts.value(0).toInt();
     s.id = 1000 + *s.kopfnr;
     for (const QString &part : parts.mid(1)) {
@@ -57,10 +57,10 @@ Starter parse(const QString &spec) {
     return s;
 }
 
-QList<RankingRow> ranking(const QStringList &specs) {
+QList<RankingRow> ranking(const QStringList &zeilen) {
     QList<RankingRow> rows;
-    for (const QString &spec : specs) {
-        const Starter s = parse(spec);
+    for (const QString &zeile : zeilen) {
+        const Starter s = parse(zeile);
         RankingRow r;
         r.id = s.id;
         r.kopfnr = s.kopfnr;
@@ -81,10 +81,10 @@ struct ToGo {
     QList<std::optional<int>> kopfnr;
 };
 
-ToGo toGo(const QStringList &specs) {
+ToGo toGo(const QStringList &zeilen) {
     ToGo t;
-    for (const QString &spec : specs) {
-        const Starter s = parse(spec);
+    for (const QString &zeile : zeilen) {
+        const Starter s = parse(zeile);
         t.results << s.ergebnisse;
         t.kopfnr << s.kopfnr;
     }

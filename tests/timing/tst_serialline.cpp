@@ -640,7 +640,7 @@ void TestSerialLine::eventsDeliveredInStampOrder() {
     // What is not yet delivered is dropped by clear().
     queue.post({bytes("x", 10'000)});
     queue.clear();
-    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(got.size(), 7);
 }
 
