@@ -30,6 +30,8 @@
 #include "console/scoreboards/BoardWiring.h"
 #include "console/scoreboards/TfrmScoreboardKestrada.h"
 #include "console/scoreboards/TfrmTafelPraeniteo.h"
+#include "console/status/StatusLeiste.h"
+#include "console/statusview/StatusLeisteWidget.h"
 #include "console/timing/TfrmSerielleSchnitt.h"
 #include "console/timing/TfrmUhrEinstellungen.h"
 #include "console/timing/TfrmZeitmessung.h"
@@ -42,6 +44,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
+#include <QToolBar>
 
 namespace {
 
@@ -132,6 +135,7 @@ void Console::createWindows() {
     frmZeitmessung->schnittstelleVerbinden(frmSerielleSchnitt);
     // The outputs hang on the lines before the settings open them.
     ausgabenEinrichten();
+    statusleisteEinrichten();
     frmSerielleSchnitt->FormCreate();
     frmPunkterechner = new TfrmPunkterechner(this);
     // "Ohne Speichern" offers the calculator's own result panel.
@@ -285,6 +289,37 @@ void Console::roboTorisStatusEinrichten() {
     connect(&robot(), &RobotQueue::statusTextChanged, label, zeigen);
     connect(&robot(), &RobotQueue::notice, frmStart,
             [this](const QString &text) { frmStart->statusBar()->showMessage(text); });
+}
+
+void Console::statusleisteEinrichten() {
+    statusleiste = new StatusLeiste(clock(), this);
+    statusleiste->setSchwellen(StatusLeiste::schwellenLesen(ini()));
+    statusleiste->zeitLeitungBeobachten(zeitLeitung);
+    statusleiste->tafelLeitungBeobachten(tafelLeitung);
+    connect(udpSender, &DisplaySender::gesendet, statusleiste, &StatusLeiste::netzGesendet);
+    connect(udpSender, &DisplaySender::sendefehler, statusleiste, &StatusLeiste::netzFehler);
+    statusleiste->roboterWartend(int(robot().pending().size()));
+    statusleiste->roboterStoerung(robot().statusText());
+    connect(&robot(), &RobotQueue::wartendGeaendert, statusleiste, &StatusLeiste::roboterWartend);
+    connect(&robot(), &RobotQueue::statusTextChanged, statusleiste, &StatusLeiste::roboterStoerung);
+    connect(&store(), &ResultStore::datenbankGeschrieben, statusleiste, &StatusLeiste::datenbankGeschrieben);
+    connect(&store(), &ResultStore::datenbankFehler, statusleiste, &StatusLeiste::datenbankFehler);
+
+    if (!ini().readBool(StatusLeiste::iniAbschnitt, QStringLiteral("Anzeigen"), true))
+        return;
+    // One row under each window, above its status bar, which keeps its passing messages.
+    const auto zeile = [this](QMainWindow *fenster) {
+        auto *bar = new QToolBar(QStringLiteral("Statusleiste"), fenster);
+        bar->setObjectName(QStringLiteral("StatusleisteZeile"));
+        bar->setMovable(false);
+        bar->setFloatable(false);
+        auto *widget = new StatusLeisteWidget(statusleiste, bar);
+        bar->addWidget(widget);
+        fenster->addToolBar(Qt::BottomToolBarArea, bar);
+        return widget;
+    };
+    statusStart = zeile(frmStart);
+    statusZeitmessung = zeile(frmZeitmessung);
 }
 
 void Console::beenden() {

@@ -17,6 +17,8 @@ class PunkteRunde;
 class TdmImport;
 class TfrmDressur;
 class RobotQueue;
+class StatusLeiste;
+class StatusLeisteWidget;
 class TfrmLedTafelSteuerung;
 class TfrmScoreboardKestrada;
 class TfrmTafelPraeniteo;
@@ -118,6 +120,11 @@ public:
     TfrmDressur *frmDressur = nullptr;
     // The crash journal of the ride in progress.
     RideJournal *fahrtjournal = nullptr;
+    // The status strip: the age and state of every link, shown under the main window and the
+    // timing window (none when switched off in the INI).
+    StatusLeiste *statusleiste = nullptr;
+    StatusLeisteWidget *statusStart = nullptr;
+    StatusLeisteWidget *statusZeitmessung = nullptr;
 
 signals:
     // The first step of the orderly end, while the windows and the round still stand: what the
@@ -127,6 +134,8 @@ signals:
 private:
     void ausgabenEinrichten();
     void roboTorisStatusEinrichten();
+    // The strip's model hangs on the lines before they are opened; its rows under the windows.
+    void statusleisteEinrichten();
     // Reads what the last run left in the journal; the journal writes from then on unless a ride
     // waits to be offered.
     void fahrtjournalPruefen();

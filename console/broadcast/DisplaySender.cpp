@@ -39,6 +39,7 @@ void DisplaySender::UdpSenden(int code, const QString &text) {
         return;
     }
     qCDebug(lcNet) << "sent" << datagram;
+    emit gesendet();
     if (m_failing) {
         m_failing = false;
         qCInfo(lcNet) << "sending again";
@@ -47,6 +48,7 @@ void DisplaySender::UdpSenden(int code, const QString &text) {
 }
 
 void DisplaySender::reportFailure(const QString &reason) {
+    emit sendefehler(reason);
     if (m_failing)
         return;
     m_failing = true;

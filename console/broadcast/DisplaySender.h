@@ -31,6 +31,9 @@ signals:
     // A text for the status bar: the first failure after a good send, and the first good send
     // after a failure.
     void statusText(const QString &text);
+    // Every datagram: sent, or not sent with the reason (for the status strip's ages and counts).
+    void gesendet();
+    void sendefehler(const QString &grund);
 
 private:
     void reportFailure(const QString &reason);

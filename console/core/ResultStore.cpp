@@ -17,11 +17,16 @@ ResultStore::ResultStore(ConsoleContext &console) : QObject(&console), m_console
 
 bool ResultStore::schreiben(qint64 id, const prf::ResultColumns &spalten, const prf::ResultValues &werte,
                             verlauf::Quelle quelle, QString *error) {
-    return m_console.connection().run(
+    const bool ok = m_console.connection().run(
         [&](PrfRepository &repository, QString *e) {
             return repository.writeResult(id, spalten, werte, e, {quelle, {}});
         },
         error);
+    if (ok)
+        emit datenbankGeschrieben();
+    else
+        emit datenbankFehler(*error);
+    return ok;
 }
 
 ResultStore::Ausgang ResultStore::wiederherstellen(qint64 versionId, bool davor, const QString &grund) {
@@ -31,10 +36,12 @@ ResultStore::Ausgang ResultStore::wiederherstellen(qint64 versionId, bool davor,
                 return repository.wiederherstellen(versionId, davor, grund, e);
             },
             &error)) {
+        emit datenbankFehler(error);
         qCWarning(lcDb) << "restore failed:" << error;
         return {Ausgang::Fehlgeschlagen,
                 QStringLiteral("Die Fassung kann nicht wiederhergestellt werden: ") + error};
     }
+    emit datenbankGeschrieben();
     emit listeGeaendert();
     return {};
 }

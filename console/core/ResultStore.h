@@ -87,6 +87,9 @@ signals:
     void statuszeile(const QString &text);
     // A save ran to its end: stored, or in "Ohne Speichern" shown (the team ranking follows).
     void speichernBeendet();
+    // Every write of a result: committed, or refused or not reached with the database's text.
+    void datenbankGeschrieben();
+    void datenbankFehler(const QString &text);
 
 private:
     // Takes the current row's result into the entry, as the list transfers it.

@@ -9,18 +9,23 @@ bool FakeLine::open(const SerialLineSettings &settings) {
     if (!m_openFailure.isEmpty()) {
         m_errorText = m_openFailure;
         m_openFailure.clear();
+        emit openFailed(m_errorText);
         return false;
     }
     m_open = true;
+    emit opened();
     return true;
 }
 
 void FakeLine::close() {
+    const bool wasOpen = m_open;
     m_open = false;
     m_queue.clear();
     m_pending.clear();
     m_pendingBytes = 0;
     m_dropReported = false;
+    if (wasOpen)
+        emit closed();
 }
 
 bool FakeLine::write(QByteArrayView bytes) {
@@ -30,11 +35,13 @@ bool FakeLine::write(QByteArrayView bytes) {
         return true;
     if (!m_full) {
         m_writes.append(bytes.toByteArray());
+        emit outputQueued();
         return true;
     }
     if (m_pendingBytes + bytes.size() <= maxPendingOutput) {
         m_pending.append(bytes.toByteArray());
         m_pendingBytes += bytes.size();
+        emit outputQueued();
         return true;
     }
     if (!m_dropReported) {

@@ -78,4 +78,11 @@ public:
 
 signals:
     void lineEvent(const SerialEvent &event);
+    // The line was opened, could not be opened (with errorText()), or an open line was closed
+    // by close(). A line that closes itself after PortLost says closed() as well.
+    void opened();
+    void openFailed(const QString &errorText);
+    void closed();
+    // A write was queued whole (not for an empty write).
+    void outputQueued();
 };

@@ -258,6 +258,7 @@ bool SerialLine::open(const SerialLineSettings &settings) {
     m_errorText.clear();
     if (settings.device.isEmpty()) {
         m_errorText = QStringLiteral("Keine Schnittstelle gewählt.");
+        emit openFailed(m_errorText);
         return false;
     }
     auto fail = [this](int error, int fd) {
@@ -266,6 +267,7 @@ bool SerialLine::open(const SerialLineSettings &settings) {
         qCWarning(lcSerial) << m_errorText;
         if (fd >= 0)
             ::close(fd);
+        emit openFailed(m_errorText);
         return false;
     };
     const int fd =
@@ -314,6 +316,7 @@ bool SerialLine::open(const SerialLineSettings &settings) {
         s->watcherDone = false;
         s->watcher = std::thread([this, s] { watcherLoop(s); });
     }
+    emit opened();
     return true;
 }
 
@@ -350,6 +353,7 @@ void SerialLine::close() {
     m_fd = -1;
     m_watching = false;
     m_events->clear();
+    emit closed();
 }
 
 bool SerialLine::write(QByteArrayView bytes) {
@@ -359,6 +363,7 @@ bool SerialLine::write(QByteArrayView bytes) {
     if (bytes.isEmpty())
         return true;
     bool report = false;
+    bool queued = false;
     {
         std::lock_guard lock(s->outputMutex);
         if (s->output.size() + bytes.size() > maxPendingOutput) {
@@ -368,8 +373,12 @@ bool SerialLine::write(QByteArrayView bytes) {
             s->output.append(bytes.data(), bytes.size());
             const quint64 one = 1;
             [[maybe_unused]] const auto signalled = ::write(s->outputFd, &one, sizeof one);
-            return true;
+            queued = true;
         }
+    }
+    if (queued) {
+        emit outputQueued();
+        return true;
     }
     if (report) {
         SerialEvent event = makeEvent(SerialEvent::Kind::OutputDropped, m_clock.nowNs());

@@ -188,4 +188,8 @@ void RobotQueue::save() {
     m_saveProblem = ok ? QString()
                        : QStringLiteral("RoboToris: Warteschlange „%1“ kann nicht gespeichert werden: %2")
                              .arg(shown(m_queueFile), file.errorString());
+    if (m_entries.size() != m_wartendGemeldet) {
+        m_wartendGemeldet = m_entries.size();
+        emit wartendGeaendert(int(m_wartendGemeldet));
+    }
 }

@@ -61,6 +61,8 @@ signals:
     void statusTextChanged(const QString &text);
     // Something was done about the robot folder that the timekeeper should know of.
     void notice(const QString &text);
+    // The number of lines waiting changed (a line queued, or handed to the robot).
+    void wartendGeaendert(int anzahl);
 
 private:
     void load();
@@ -80,4 +82,5 @@ private:
     QString m_loadProblem;
     QString m_saveProblem;
     std::optional<qint64> m_blockedSinceNs;
+    qsizetype m_wartendGemeldet = 0;
 };
