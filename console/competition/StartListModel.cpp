@@ -1,11 +1,13 @@
 #include "StartListModel.h"
 
 #include "StartList.h"
+#include "ZeitMarke.h"
 #include "common/Database.h"
 #include "common/NumberText.h"
 
 #include <QBrush>
 #include <QColor>
+#include <QFont>
 #include <QPainter>
 #include <QPixmap>
 #include <QSqlError>
@@ -117,9 +119,44 @@ QVariant StartListModel::data(const QModelIndex &index, int role) const {
     } else if (role == Qt::EditRole) {
         return row[index.column() - 1];
     }
+    const bool markiert = index.column() > 0 && !m_zeitSpalte.isEmpty() &&
+                          m_fields[index.column() - 1].compare(m_zeitSpalte, Qt::CaseInsensitive) == 0 &&
+                          (role == Qt::BackgroundRole || role == Qt::ToolTipRole || role == Qt::FontRole) &&
+                          !zeitmarke(index.row()).isEmpty();
+    if (markiert) {
+        // A corrected time: amber, italic, and the measured time in words.
+        if (role == Qt::ToolTipRole)
+            return zeitmarke(index.row());
+        if (role == Qt::BackgroundRole)
+            return QBrush(QColor(0xFF, 0xC8, 0x60));
+        QFont font;
+        font.setItalic(true);
+        return font;
+    }
     if (role == Qt::BackgroundRole)
         return QBrush(index.row() % 2 ? QColor(0xFF, 0xFB, 0xF0) : QColor(0xC0, 0xDC, 0xC0));
     return {};
+}
+
+void StartListModel::setZeitmarken(QHash<qint64, double> gemessen, const QString &zeitSpalte) {
+    m_gemessen = std::move(gemessen);
+    m_zeitSpalte = zeitSpalte;
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+QString StartListModel::zeitmarke(int row) const {
+    if (m_zeitSpalte.isEmpty() || m_gemessen.isEmpty())
+        return {};
+    const auto it = m_gemessen.constFind(value(row, QStringLiteral("ID")).toLongLong());
+    if (it == m_gemessen.cend())
+        return {};
+    const QVariant gespeichert = value(row, m_zeitSpalte);
+    bool ok = false;
+    const double zeit = gespeichert.toDouble(&ok);
+    if (gespeichert.isNull() || !ok || !zeitmarke::abweichend(zeit, *it))
+        return {};
+    return zeitmarke::hinweis(zeit, *it);
 }
 
 QVariant StartListModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -39,6 +39,12 @@ public:
 
     static QString displayText(const QVariant &value, const QString &format);
 
+    // The time each row's timing measured (by ID) and the time column of the judging mode: a
+    // stored time that differs is shown marked, with the measured one in its tooltip.
+    void setZeitmarken(QHash<qint64, double> gemessen, const QString &zeitSpalte);
+    // The tooltip of the row's marked time; empty when it is not marked.
+    QString zeitmarke(int row) const;
+
 private:
     QStringList m_fields;
     QHash<QString, int> m_columnOf;
@@ -46,4 +52,6 @@ private:
     QVector<QVector<QVariant>> m_rows;
     QIcon m_glyphs[3];
     bool m_open = false;
+    QHash<qint64, double> m_gemessen;
+    QString m_zeitSpalte;
 };

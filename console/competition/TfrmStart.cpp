@@ -8,10 +8,12 @@
 #include "StartListModel.h"
 #include "TfrmGridausehen.h"
 #include "TfrmStecheneinstellen.h"
+#include "ZeitMarke.h"
 #include "common/Database.h"
 #include "common/Dialogs.h"
 #include "common/IniFile.h"
 #include "common/KeyPreview.h"
+#include "common/Logging.h"
 #include "common/NumberText.h"
 #include "common/Win1252.h"
 #include "console/core/ConsoleContext.h"
@@ -355,6 +357,7 @@ bool TfrmStart::refreshList() {
     if (!m_console->connection().isOpen() ||
         !IBQueryStart->load(m_console->repository(), prfNr(), abtNr(), prf::defaultOrder, &error))
         return reloadList(prf::defaultOrder, false);
+    zeitmarkenLaden();
     if (IBQueryStart->rowCount() > 0)
         setCurrentRow(0);
     return true;
@@ -380,11 +383,32 @@ bool TfrmStart::reloadList(const QString &orderLine, bool withLogFile) {
     }
     DBGrid1->setVisible(true);
     PanelEingabe->setVisible(true);
+    zeitmarkenLaden();
     if (IBQueryStart->rowCount() > 0)
         setCurrentRow(0);
     if (withLogFile)
         writeLogHeader();
     return true;
+}
+
+void TfrmStart::zeitmarkenLaden() {
+    // [Plausibilitaet] KorrekturMarkieren=0 switches the marker off.
+    const prf::ResultColumns &spalten = m_console->competition().spalten();
+    if (!m_console->ini().readBool(QStringLiteral("Plausibilitaet"), QStringLiteral("KorrekturMarkieren"),
+                                   true) ||
+        !m_console->competition().speichert() || spalten.zeit.isEmpty()) {
+        IBQueryStart->setZeitmarken({}, {});
+        return;
+    }
+    QList<verlauf::Version> verlauf;
+    QString error;
+    if (!m_console->repository().verlaufDerPruefung(prfNr(), abtNr(), &verlauf, &error)) {
+        // The list stands without its markers; the history is the history window's to report.
+        qCWarning(lcDb) << "history for the time markers not read:" << error;
+        IBQueryStart->setZeitmarken({}, {});
+        return;
+    }
+    IBQueryStart->setZeitmarken(zeitmarke::gemesseneZeiten(verlauf, spalten.zeit), spalten.zeit);
 }
 
 void TfrmStart::writeLogHeader() {
@@ -451,6 +475,7 @@ void TfrmStart::DataSource1DataChange() {
         if (!ausgang.ok())
             showError(ausgang.text);
     }
+    m_aenderungBestaetigt = 0;
     // The entry takes the new row's result over as the console learns of the row.
     starterVeroeffentlichen();
 }
@@ -642,7 +667,29 @@ void TfrmStart::EinstellungGrid1Click() {
 
 // ---- result storage ----------------------------------------------------------------------------
 
+bool TfrmStart::fremdesErgebnisBestaetigen() {
+    const qint64 id = currentId();
+    if (id <= 0 || id == m_aenderungBestaetigt || !m_console->competition().speichert())
+        return true;
+    // The ride's own row: still to start, or the provisional result of the finish.
+    const QVariant boolStart = currentValue(QStringLiteral("BOOL_START"));
+    if (boolStart.isNull() || boolStart.toInt() > 0 || id == m_console->store().vorlaeufigID())
+        return true;
+    const CurrentStarter &s = m_console->starter();
+    const QString frage =
+        QStringLiteral("Ergebnis von %1 %2 ändern?").arg(s.kopfNr(), s.pferd()).simplified();
+    if (dialogs::question(this, QStringLiteral("Achtung"), frage) != QMessageBox::Yes)
+        return false;
+    // The list may have moved on while the question was open.
+    if (currentId() != id)
+        return false;
+    m_aenderungBestaetigt = id;
+    return true;
+}
+
 bool TfrmStart::btnSpeichernClick() {
+    if (!fremdesErgebnisBestaetigen())
+        return false;
     const ResultStore::Ausgang ausgang = m_console->store().speichern();
     if (!ausgang.ok())
         showError(ausgang.text);
@@ -656,7 +703,7 @@ void TfrmStart::statusTaste(int key) {
                                              {Qt::Key_F9, T::Aufgegeben},
                                              {Qt::Key_F10, T::NichtAngetreten}};
     for (const auto &[taste, art] : tasten)
-        if (taste == key)
+        if (taste == key && fremdesErgebnisBestaetigen())
             m_console->store().statusTaste(art);
 }
 

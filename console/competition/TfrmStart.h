@@ -110,6 +110,10 @@ public:
     bool btnSpeichernClick();
     // F7 to F10: fill the entry with a status (they store nothing themselves).
     void statusTaste(int key);
+    // A change by hand of the result of a starter other than the one of the ride (a starter
+    // whose result is in the list already) asks once "Ergebnis von 285 Casall Ask ändern?";
+    // false when the answer was no. The timing window's confirmation never comes here.
+    bool fremdesErgebnisBestaetigen();
 
     // ---- start order, teams and search
     // Moves the starter at list position from to position to (both 1-based) and numbers the
@@ -157,6 +161,8 @@ private:
     void starterVeroeffentlichen();
     bool connectDatabase(QString *error);
     void writeLogHeader();
+    // The measured times of the list's rows, for the marker of a corrected time.
+    void zeitmarkenLaden();
     void showError(const QString &text);
 
     ConsoleContext *m_console;
@@ -165,4 +171,6 @@ private:
     QList<GridColumn> m_layout;
     // The impulse log that could not be created and was reported.
     QString m_logFehlerGemeldet;
+    // The row whose change by hand was confirmed; asked again once the row changes.
+    qint64 m_aenderungBestaetigt = 0;
 };

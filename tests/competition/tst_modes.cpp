@@ -261,6 +261,9 @@ void TestModes::storePaths() {
     TfrmStart *s = f.start();
     QVERIFY(s->wertungWaehlen(mode));
     QVERIFY(f.select(id));
+    // The row's result is in the list already: the change is asked once, at the key or the save.
+    dialogs::clear();
+    dialogs::queueAnswer(QMessageBox::Yes);
     if (key) {
         QTest::keyClick(s->DBGrid1, Qt::Key(key));
     } else {
@@ -268,6 +271,7 @@ void TestModes::storePaths() {
         s->edtZeit->setText(time);
     }
     QVERIFY(s->btnSpeichernClick());
+    QCOMPARE(dialogs::shownTexts(), QStringList{QStringLiteral("Ergebnis von 7 A ändern?")});
     const QVariantMap row = f.row(id);
     for (auto it = expected.begin(); it != expected.end(); ++it) {
         if (it.value().isNull())
@@ -379,12 +383,19 @@ void TestModes::twoPhasesStoresBothPhases() {
 
     // The second phase's fields are checked as the first phase's: a value the column cannot
     // hold is refused, never stored wrapped.
+    // The row has its result now: the change is asked once (at the first try), then the value
+    // is refused each time.
+    bool gefragt = false;
     for (const char *tooLarge : {"21474836.48", "1e9"}) {
         dialogs::clear();
         s->edtZeit2Pase->setText(QString::fromLatin1(tooLarge));
+        if (!gefragt)
+            dialogs::queueAnswer(QMessageBox::Yes);
         QVERIFY(!s->btnSpeichernClick());
-        QCOMPARE(dialogs::shown().size(), 1);
-        QVERIFY(dialogs::shown().first().text.contains(QStringLiteral("Zeit 2. Phase")));
+        QCOMPARE(dialogs::shown().size(), gefragt ? 1 : 2);
+        QCOMPARE(dialogs::shown().first().kind, QString::fromLatin1(gefragt ? "error" : "question"));
+        QVERIFY(dialogs::shown().last().text.contains(QStringLiteral("Zeit 2. Phase")));
+        gefragt = true;
         QCOMPARE(f.row(id).value("ZEIT1STECHEN").toDouble(), 30.1);
     }
 }

@@ -76,6 +76,9 @@ void TestVerlauf::dialogRestoresAVersion() {
         s->edtFehler->setText("4");
         s->edtZeit->setText(zeit);
         s->edtAusgrund->setText("0");
+        // Changing a result already in the list is asked first.
+        if (f.row(a).value("BOOL_START").toInt() == 0)
+            dialogs::queueAnswer(QMessageBox::Yes);
         QVERIFY(s->btnSpeichernClick());
     }
     TfrmVerlauf dialog(f.console.get(), a, QStringLiteral("1 A"), s);
