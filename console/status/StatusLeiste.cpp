@@ -119,7 +119,12 @@ void StatusLeiste::beobachten(Leitung &l, Line *line) {
             zustand(*p, LeitungsZustand::Geschlossen);
     });
     connect(line, &Line::lineEvent, this, [this, p](const SerialEvent &e) { ereignis(*p, e); });
-    connect(line, &Line::outputQueued, this, [this, p] { p->geschriebenNs = jetzt(); });
+    connect(line, &Line::outputQueued, this, [this, p] {
+        const bool erstes = !p->geschriebenNs;
+        p->geschriebenNs = jetzt();
+        if (erstes)
+            emit geaendert();
+    });
 }
 
 void StatusLeiste::zustand(Leitung &l, LeitungsZustand z, const QString &fehler) {
@@ -247,11 +252,13 @@ StatusLeiste::Anzeige StatusLeiste::leitungAnzeige(const Leitung &l, const QStri
 // ---- network --------------------------------------------------------------------------------
 
 void StatusLeiste::netzGesendet() {
+    // Ten datagrams a second: only the first and the first after a failure redraw at once, the
+    // ages move on with the strip's second.
+    const bool neu = !m_netzGesendetNs || m_netzGestoert;
     m_netzGesendetNs = jetzt();
-    if (m_netzGestoert) {
-        m_netzGestoert = false;
+    m_netzGestoert = false;
+    if (neu)
         emit geaendert();
-    }
 }
 
 void StatusLeiste::netzFehler(const QString &text) {

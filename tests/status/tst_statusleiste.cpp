@@ -1,0 +1,73 @@
+#include "common/Dialogs.h"
+#include "console/broadcast/DisplaySender.h"
+#include "console/core/ResultStore.h"
+#include "console/robot/RobotQueue.h"
+#include "console/statusview/StatusLeisteWidget.h"
+#include "console/timing/TfrmZeitmessung.h"
+#include "tests/competition/ConsoleFixture.h"
+
+#include <QLineEdit>
+#include <QtTest>
+
+using ranking::JudgingMode;
+
+// The strip as the console wires it: a row under both windows, fed by the result store, the
+// robot queue, the display sender and the lines.
+class TestStatusleiste : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        dialogs::setScripted(true);
+        dialogs::clear();
+    }
+    void inBeidenFensternGespeist();
+};
+
+void TestStatusleiste::inBeidenFensternGespeist() {
+    ConsoleFixture f(1, 0, [](const QDir &home) {
+        IniFile ini(home.filePath(QStringLiteral("parcoura.ini")));
+        ini.writeString(QStringLiteral("Netz"), QStringLiteral("Adresse"), QStringLiteral("127.0.0.1"));
+        ini.writeString(QStringLiteral("Netz"), QStringLiteral("Port"), QStringLiteral("45599"));
+    });
+    const qint64 a = f.database.addStarter(1, 0, 1, 285, "Casall Ask", "Rolf Göran");
+    TfrmStart *s = f.start();
+    auto *oben = s->findChild<StatusLeisteWidget *>(QStringLiteral("Statusleiste"));
+    auto *zeitfenster =
+        f.console->frmZeitmessung->findChild<StatusLeisteWidget *>(QStringLiteral("Statusleiste"));
+    QVERIFY(oben && zeitfenster);
+    using F = StatusLeiste::Feld;
+    auto text = [](StatusLeisteWidget *w, F feld) { return w->feld(feld)->text(); };
+
+    // No port in the INI: the line was never opened, which is not a lost line.
+    QCOMPARE(text(zeitfenster, F::Zeitmessung), QStringLiteral("Zeitmessung: nie geöffnet"));
+    QCOMPARE(text(oben, F::Datenbank), QStringLiteral("Datenbank: noch nichts gespeichert"));
+
+    // A save commits: both rows say so at once.
+    QVERIFY(s->wertungWaehlen(JudgingMode::Round));
+    QVERIFY(f.select(a));
+    s->edtFehler->setText(QStringLiteral("4"));
+    s->edtZeit->setText(QStringLiteral("65.12"));
+    s->edtAusgrund->setText(QStringLiteral("0"));
+    QVERIFY(s->btnSpeichernClick());
+    QCOMPARE(text(oben, F::Datenbank), QStringLiteral("Datenbank: gespeichert vor 0 s"));
+    QCOMPARE(text(zeitfenster, F::Datenbank), QStringLiteral("Datenbank: gespeichert vor 0 s"));
+    f.clock.advanceNs(42'000'000'000);
+    oben->neuZeichnen();
+    QCOMPARE(text(oben, F::Datenbank), QStringLiteral("Datenbank: gespeichert vor 42 s"));
+
+    // The save handed the robot its line, whose folder is not there: it waits, with its age, and
+    // the trouble is in the tooltip in full.
+    QCOMPARE(f.console->robot().pending().size(), 1);
+    f.console->robot().enqueue(f.home.filePath(QStringLiteral("fehlt/1_0.tor")), {QStringLiteral("zeile")});
+    QCOMPARE(text(oben, F::Roboter), QStringLiteral("Roboter: 2 warten · ältestes vor 42 s · Störung"));
+    QVERIFY(!f.console->robot().statusText().isEmpty());
+    QVERIFY(oben->feld(F::Roboter)->toolTip().contains(f.console->robot().statusText()));
+
+    // A datagram to 127.0.0.1.
+    f.console->udpSender->setNetzSenden(true);
+    f.console->udpSender->UdpSenden(7, QStringLiteral("12.3"));
+    QCOMPARE(text(zeitfenster, F::Netz), QStringLiteral("Netz: gesendet vor 0 s"));
+}
+
+QTEST_MAIN(TestStatusleiste)
+#include "tst_statusleiste.moc"
