@@ -37,6 +37,9 @@ StatusLeisteWidget::StatusLeisteWidget(StatusLeiste *leiste, QWidget *parent)
         auto *f = new StatusFeld(this);
         f->setObjectName(namen.value(i));
         f->setTextInteractionFlags(Qt::NoTextInteraction);
+        // A long field (several channels) is cut rather than widening the window; the tooltip
+        // has it whole.
+        f->setMinimumWidth(1);
         m_felder.append(f);
         layout->addWidget(f);
     }
