@@ -5,6 +5,8 @@
 #include "console/aids/Aenderungsprotokoll.h"
 #include "console/aids/Druck.h"
 #include "console/aids/TfrmPunkterechner.h"
+#include "console/backup/Sicherung.h"
+#include "console/backup/SicherungAnzeige.h"
 #include "console/broadcast/DisplaySender.h"
 #include "console/broadcast/OutputRouter.h"
 #include "console/broadcast/TfrmLedTafelSteuerung.h"
@@ -80,7 +82,9 @@ Console::Console(const QString &homeDir, Clock &clock) : ConsoleContext(homeDir,
 
 Console::~Console() {
     // Windows go in the reverse order of their creation; the main window, which parents the
-    // dialogs, last. The outputs go first: nothing is sent while the windows go.
+    // dialogs, last. The outputs go first: nothing is sent while the windows go. A backup under
+    // way is finished before anything it reads goes.
+    delete datensicherung;
     delete ausgaben;
     delete frmDressur;
     delete frmLedTafelSteuerung;
@@ -181,6 +185,19 @@ void Console::createWindows() {
         frmPunkterechner, &TfrmPunkterechner::tasteWeitergeben, frmZeitmessung,
         [this](int key, Qt::KeyboardModifiers modifiers) { frmZeitmessung->FormKeyDown(key, modifiers); });
     fahrtjournalPruefen();
+    sicherungEinrichten();
+}
+
+void Console::sicherungEinrichten() {
+    datensicherung = new Sicherung(
+        sicherung::einstellungenAus(ini(), homeDir()), [this] { return competition().databaseName(); },
+        db::loginFrom(ini()), this);
+    sicherung::anFensterAnschliessen(frmStart, datensicherung);
+    // An import or a deletion that removes rows waits for a backup first.
+    frmUebernahme->vorDemLoeschen = [this](const QString &vorgang) {
+        return sicherung::vorAenderungSichern(datensicherung, frmUebernahme, vorgang);
+    };
+    datensicherung->starten();
 }
 
 void Console::fahrtjournalPruefen() {

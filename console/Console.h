@@ -17,6 +17,7 @@ class PunkteRunde;
 class TdmImport;
 class TfrmDressur;
 class RobotQueue;
+class Sicherung;
 class TfrmLedTafelSteuerung;
 class TfrmScoreboardKestrada;
 class TfrmTafelPraeniteo;
@@ -118,6 +119,8 @@ public:
     TfrmDressur *frmDressur = nullptr;
     // The crash journal of the ride in progress.
     RideJournal *fahrtjournal = nullptr;
+    // The automatic backups of the database.
+    Sicherung *datensicherung = nullptr;
 
 signals:
     // The first step of the orderly end, while the windows and the round still stand: what the
@@ -127,6 +130,7 @@ signals:
 private:
     void ausgabenEinrichten();
     void roboTorisStatusEinrichten();
+    void sicherungEinrichten();
     // Reads what the last run left in the journal; the journal writes from then on unless a ride
     // waits to be offered.
     void fahrtjournalPruefen();

@@ -1,10 +1,20 @@
+#include "common/Dialogs.h"
+#include "common/PrfRepository.h"
 #include "console/backup/FirebirdService.h"
+#include "console/backup/Sicherung.h"
+#include "console/exchange/TfrmUebernahme.h"
+#include "tests/competition/ConsoleFixture.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -38,6 +48,39 @@ QMap<qint64, QVariantMap> prfRowsOf(const QString &path) {
     return rows;
 }
 
+// A plain file where a folder is expected.
+bool writeAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write("kein Ordner") > 0;
+}
+
+QStringList backupsIn(const QString &folder) {
+    return QDir(folder).entryList({"parcoura-*"}, QDir::Files, QDir::Name);
+}
+
+// Runs one backup of the object and waits for its end through its own signal.
+bool runOnce(Sicherung &s, bool onlyWhenChanged, QString *error = nullptr) {
+    QSignalSpy done(&s, &Sicherung::fertig);
+    if (onlyWhenChanged)
+        s.wennGeaendert();
+    else
+        s.jetzt();
+    if (!done.wait(60000))
+        return false;
+    if (error)
+        *error = done.first().at(2).toString();
+    return done.first().at(1).toBool();
+}
+
+// A folder the process cannot write into: for root, whom permissions do not stop, one of the
+// kernel's, where no file can be created.
+QString unwritableFolder(QTemporaryDir &dir) {
+    if (::geteuid() == 0)
+        return QStringLiteral("/proc/self");
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    return dir.path();
+}
+
 } // namespace
 
 class TestBackup : public QObject {
@@ -45,6 +88,9 @@ class TestBackup : public QObject {
 private slots:
     void onlineBackupWhileAnotherConnectionWrites();
     void serviceFailuresAreSaid();
+    void foldersRotationAndFailuresSaidOnce();
+    void unwritableFolderIsSaidNeverSkipped();
+    void backupBeforeImportThatDeletes();
 };
 
 void TestBackup::onlineBackupWhileAnotherConnectionWrites() {
@@ -128,5 +174,165 @@ void TestBackup::serviceFailuresAreSaid() {
     QVERIFY(!QFileInfo::exists(out.filePath("k.fdb")));
 }
 
-QTEST_GUILESS_MAIN(TestBackup)
+void TestBackup::foldersRotationAndFailuresSaidOnce() {
+    TestDatabase d;
+    QVERIFY(d.ok());
+    const qint64 id = d.addStarter(6, 0, 1, 11, "Alpha", "Reiter A");
+    QTemporaryDir root;
+    const QString first = root.filePath("Sicherung");
+    const QString second = root.filePath("Stick");
+    QVERIFY(QDir().mkpath(second));
+    sicherung::Einstellungen e;
+    e.ordner = first; // missing at first
+    e.zweiterOrdner = second;
+    e.behalten = 2;
+    Sicherung s(
+        e, [&] { return d.path(); }, db::Login{});
+    QSignalSpy saved(&s, &Sicherung::gesichert);
+    QSignalSpy failed(&s, &Sicherung::fehlgeschlagen);
+
+    // The missing folder is said, and the second folder takes the backup all the same.
+    QVERIFY(runOnce(s, false));
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().first().toString().contains("fehlt"),
+             qPrintable(failed.first().first().toString()));
+    QVERIFY(failed.first().first().toString().contains(first));
+    QString error;
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(QFileInfo(saved.first().at(1).toString()).absolutePath(), second);
+    QVERIFY(QFileInfo(saved.first().at(1).toString())
+                .fileName()
+                .startsWith(sicherung::dateiname(saved.first().at(0).toDateTime()).chopped(4)));
+    // Failing again, it is not said again, but it still stands.
+    QVERIFY(runOnce(s, false));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(s.stehendeFehler().size(), 1);
+
+    // A failed folder is retried at the next interval even when nothing changed since.
+    QVERIFY(QDir().mkpath(first));
+    QVERIFY(runOnce(s, true));
+    QCOMPARE(saved.size(), 3);
+    QCOMPARE(QFileInfo(saved.last().at(1).toString()).absolutePath(), first);
+    QVERIFY(s.stehendeFehler().isEmpty());
+    QCOMPARE(backupsIn(first).size(), 1);
+    // Nothing changed: the interval writes nothing.
+    QVERIFY(runOnce(s, true));
+    QCOMPARE(saved.size(), 3);
+    // A change of a result row, which the repository records: the interval writes.
+    PrfRepository repository(d.connection());
+    QVERIFY2(repository.setStartStates({{id, 0}}, &error), qPrintable(error));
+    QVERIFY(runOnce(s, true));
+    QCOMPARE(saved.size(), 4);
+
+    // The last two are kept in each folder; no temporary file stays.
+    QVERIFY(runOnce(s, false));
+    QCOMPARE(saved.size(), 5);
+    const QStringList inFirst = backupsIn(first);
+    QCOMPARE(inFirst.size(), 2);
+    QCOMPARE(backupsIn(second), inFirst);
+    QVERIFY(inFirst.contains(QFileInfo(saved.last().at(1).toString()).fileName()));
+    QVERIFY(inFirst.contains(QFileInfo(saved.at(3).at(1).toString()).fileName()));
+    // Each kept file restores, and the copy in the second folder is the same backup.
+    for (const QString &name : inFirst) {
+        const QString target = root.filePath(name + ".fdb");
+        QVERIFY2(sicherung::wiederherstellen(QDir(second).filePath(name), target, db::Login{}, &error),
+                 qPrintable(error));
+        QCOMPARE(sicherung::starterZeilen(target, db::Login{}), qint64(1));
+    }
+
+    // The folder gone again is news again.
+    QVERIFY(QDir(first).removeRecursively());
+    QVERIFY(runOnce(s, false));
+    QCOMPARE(failed.size(), 2);
+}
+
+void TestBackup::unwritableFolderIsSaidNeverSkipped() {
+    TestDatabase d;
+    QVERIFY(d.ok());
+    QTemporaryDir dir;
+    sicherung::Einstellungen e;
+    e.ordner = unwritableFolder(dir);
+    Sicherung s(
+        e, [&] { return d.path(); }, db::Login{});
+    QSignalSpy failed(&s, &Sicherung::fehlgeschlagen);
+    QSignalSpy saved(&s, &Sicherung::gesichert);
+    QString error;
+    QVERIFY(!s.sichernUndWarten(&error));
+    QVERIFY2(error.contains("kann nicht geschrieben werden"), qPrintable(error));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().first().toString(), error);
+    // The next interval tries again though nothing changed, and stays quiet about it.
+    QVERIFY(!runOnce(s, true, &error));
+    QVERIFY(error.contains("kann nicht geschrieben werden"));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(saved.size(), 0);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestBackup::backupBeforeImportThatDeletes() {
+    dialogs::setScripted(true);
+    ConsoleFixture f(0, 0);
+    TestDatabase &d = f.database;
+    d.addStarter(6, 0, 1, 1, "A", "Erster");
+    d.addStarter(6, 0, 2, 2, "B", "Zweiter");
+    d.addStarter(7, 0, 1, 3, "C", "Dritter");
+    d.exec("update PRF set ZEIT1UMLAUF = 66.12 where KOPFNR = 2");
+    TfrmUebernahme *w = f.console->frmUebernahme;
+    // The program's own folder in the home folder, made at the first backup.
+    const QString folder = QDir(f.home.path()).filePath("Sicherung");
+    QVERIFY(!QFileInfo::exists(folder));
+
+    // The deletion waits for a backup that holds what it deletes.
+    w->setCompetition(6, 0);
+    dialogs::clear();
+    dialogs::queueAnswer(QMessageBox::Ok);
+    QVERIFY(w->btnLoeschePrfClick());
+    QCOMPARE(d.rows("select count(*) as N from PRF").first().value("N").toInt(), 1);
+    QStringList files = backupsIn(folder);
+    QCOMPARE(files.size(), 1);
+    QString error;
+    const QString restored = f.home.filePath("zurueck.fdb");
+    QVERIFY2(sicherung::wiederherstellen(QDir(folder).filePath(files.first()), restored, db::Login{}, &error),
+             qPrintable(error));
+    QSqlDatabase back = db::open(restored, db::Login{}, &error, "zurueck");
+    {
+        db::Statement st(back);
+        st.add("select NAME, ZEIT1UMLAUF from PRF where PRNUM = 6 order by KOPFNR");
+        QList<QVariantMap> rows;
+        QVERIFY2(st.select(&rows, &error), qPrintable(error));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(1).value("NAME").toString(), QStringLiteral("Zweiter"));
+        QCOMPARE(rows.at(1).value("ZEIT1UMLAUF").toDouble(), 66.12);
+    }
+    db::close(back);
+    // The main window's status bar says it.
+    QVERIFY(f.start()->statusBar()->currentMessage().startsWith("Gesichert um "));
+
+    // Without a backup the deletion stops, unless the timekeeper goes on without one.
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(writeAll(folder));
+    w->setCompetition(7, 0);
+    dialogs::clear();
+    dialogs::queueAnswer(QMessageBox::Ok);
+    dialogs::queueAnswer(QMessageBox::No);
+    QVERIFY(!w->btnLoeschePrfClick());
+    QCOMPARE(d.rows("select count(*) as N from PRF").first().value("N").toInt(), 1);
+    const auto shown = dialogs::shown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.last().kind, QStringLiteral("question"));
+    QVERIFY2(shown.last().text.startsWith("Vor dem Löschen der Prüfung 7 Abt. 0 konnte die Datenbank nicht "
+                                          "gesichert werden."),
+             qPrintable(shown.last().text));
+    QVERIFY(shown.last().text.contains("fehlt"));
+    auto *label = f.start()->findChild<QLabel *>("labSicherungFehler");
+    QVERIFY(label && !label->isHidden());
+    QVERIFY(label->text().contains("fehlt"));
+    dialogs::clear();
+    dialogs::queueAnswer(QMessageBox::Ok);
+    dialogs::queueAnswer(QMessageBox::Yes);
+    QVERIFY(w->btnLoeschePrfClick());
+    QCOMPARE(d.rows("select count(*) as N from PRF").first().value("N").toInt(), 0);
+}
+
+QTEST_MAIN(TestBackup)
 #include "tst_backup.moc"
