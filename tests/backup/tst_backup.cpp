@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -91,6 +92,7 @@ private slots:
     void foldersRotationAndFailuresSaidOnce();
     void unwritableFolderIsSaidNeverSkipped();
     void backupBeforeImportThatDeletes();
+    void restoreFromTheCommandLine();
 };
 
 void TestBackup::onlineBackupWhileAnotherConnectionWrites() {
@@ -332,6 +334,80 @@ void TestBackup::backupBeforeImportThatDeletes() {
     dialogs::queueAnswer(QMessageBox::Yes);
     QVERIFY(w->btnLoeschePrfClick());
     QCOMPARE(d.rows("select count(*) as N from PRF").first().value("N").toInt(), 0);
+}
+
+namespace {
+
+struct Run {
+    int code = -1;
+    QString out, err;
+};
+
+// The built program, without a display, on a home folder of the test.
+Run parcoura(const QStringList &args, const QString &homeDir) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(PARCOURA_EXE), QStringList{"--home", homeDir} + args);
+    Run r;
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.code = p.exitCode();
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+} // namespace
+
+void TestBackup::restoreFromTheCommandLine() {
+    TestDatabase d;
+    QVERIFY(d.ok());
+    for (int i = 1; i <= 40; ++i)
+        d.addStarter(3, i % 2, i, 100 + i, QStringLiteral("Pferd %1").arg(i),
+                     QStringLiteral("Reiter ä %1").arg(i));
+    QTemporaryDir dir;
+    sicherung::Einstellungen e;
+    e.ordner = dir.filePath("Sicherung");
+    QVERIFY(QDir().mkpath(e.ordner));
+    Sicherung s(
+        e, [&] { return d.path(); }, db::Login{});
+    QSignalSpy saved(&s, &Sicherung::gesichert);
+    QString error;
+    QVERIFY2(s.sichernUndWarten(&error), qPrintable(error));
+    const QString backup = saved.first().at(1).toString();
+    const auto source = prfRows(d.connection());
+
+    const QString target = dir.filePath("Ersatz/show.fdb");
+    Run r = parcoura({"--restore", backup, target}, dir.path());
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.out.contains("wiederhergestellt (40 Starter)"), qPrintable(r.out + r.err));
+    QCOMPARE(prfRowsOf(target), source);
+
+    // An existing target stays as it is unless the call says to replace it.
+    d.addStarter(3, 0, 41, 141, "Neu", "Neu");
+    QVERIFY(s.sichernUndWarten(&error));
+    const QString newer = saved.last().at(1).toString();
+    r = parcoura({"--restore", newer, target}, dir.path());
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("wird nicht überschrieben"), qPrintable(r.err));
+    QCOMPARE(prfRowsOf(target).size(), 40);
+    // Something that is no backup leaves the target whole, even with --replace.
+    r = parcoura({"--restore", d.path(), target, "--replace"}, dir.path());
+    QCOMPARE(r.code, 1);
+    QVERIFY(!r.err.isEmpty());
+    QCOMPARE(prfRowsOf(target).size(), 40);
+    r = parcoura({"--restore", newer, target, "--replace"}, dir.path());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(prfRowsOf(target).size(), 41);
+    QCOMPARE(QDir(dir.filePath("Ersatz")).entryList(QDir::Files), QStringList{"show.fdb"});
+
+    r = parcoura({"--restore", backup}, dir.path());
+    QCOMPARE(r.code, 2);
+    QVERIFY(r.err.startsWith("Aufruf: parcoura --restore"));
 }
 
 QTEST_MAIN(TestBackup)
