@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -52,7 +53,12 @@ int restoreBackup(QStringList args) {
     QString text;
     const bool ok = sicherung::wiederherstellenAlsDatei(args[0], args[1], replace, db::loginFrom(ini), &text);
     std::fprintf(ok ? stdout : stderr, "%s\n", text.toLocal8Bit().constData());
-    return ok ? 0 : 1;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Every attachment is closed. The engine's service thread of a failed restore can still be
+    // leaving when it reports the service ended, and the exit handlers unload the engine under
+    // it (a crash instead of the exit code): the process ends here, without them.
+    ::_exit(ok ? 0 : 1);
 }
 
 // The operations of the command line need no window; on a server or in a script there is no

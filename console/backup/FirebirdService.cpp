@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUuid>
 
 #include <ibase.h>
@@ -36,6 +37,7 @@ class Dienst {
 public:
     ~Dienst() {
         if (m_handle) {
+            auslaufen();
             ISC_STATUS_ARRAY status{};
             isc_service_detach(status, &m_handle);
         }
@@ -99,6 +101,23 @@ public:
     }
 
 private:
+    // A service that failed may still be winding down on the engine's thread after its error
+    // was read; the attachment is let go only once the service has ended, so that nothing of it
+    // outlives the engine (an ending process unloads it).
+    void auslaufen() {
+        const char abfrage[] = {isc_info_svc_running};
+        char puffer[32];
+        for (int versuch = 0; versuch < 500; ++versuch) {
+            ISC_STATUS_ARRAY status{};
+            if (isc_service_query(status, &m_handle, nullptr, 0, nullptr, short(sizeof abfrage), abfrage,
+                                  short(sizeof puffer), puffer))
+                return;
+            if (puffer[0] != isc_info_svc_running || isc_vax_integer(puffer + 1, 4) == 0)
+                return;
+            QThread::msleep(20);
+        }
+    }
+
     isc_svc_handle m_handle = 0;
     QString m_letzteZeile;
 };

@@ -73,7 +73,8 @@ Sicherung::Sicherung(const Einstellungen &einstellungen, std::function<QString()
     m_arbeiter->moveToThread(m_thread);
     connect(m_thread, &QThread::finished, m_arbeiter, &QObject::deleteLater);
     connect(m_arbeiter, &Arbeiter::erledigt, this, &Sicherung::ergebnisNehmen);
-    m_thread->start(QThread::LowPriority);
+    m_thread->start();
+    QMetaObject::invokeMethod(m_arbeiter, &imHintergrund);
     m_takt.setInterval(std::chrono::minutes(m_einstellungen.minuten));
     connect(&m_takt, &QTimer::timeout, this, &Sicherung::wennGeaendert);
 }

@@ -41,7 +41,12 @@ void anFensterAnschliessen(QMainWindow *fenster, Sicherung *sicherung) {
     }
     if (!datei)
         datei = fenster->menuBar()->addMenu(QStringLiteral("Datei"));
-    QAction *jetzt = datei->addAction(QStringLiteral("Sicherung jetzt"));
+    // Above "Beenden", which stays the last item.
+    auto *jetzt = new QAction(QStringLiteral("Sicherung jetzt"), datei);
+    QAction *erstes = datei->actions().value(0);
+    datei->insertAction(erstes, jetzt);
+    if (erstes)
+        datei->insertSeparator(erstes);
     jetzt->setObjectName(QStringLiteral("mnuSicherungJetzt"));
     QObject::connect(jetzt, &QAction::triggered, sicherung, &Sicherung::jetzt);
 

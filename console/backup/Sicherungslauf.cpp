@@ -10,6 +10,11 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace sicherung {
 namespace {
@@ -139,6 +144,18 @@ QStringList Ergebnis::fehler() const {
 QString dateiname(const QDateTime &zeit) {
     return QStringLiteral("parcoura-") + zeit.toString(QStringLiteral("yyyy-MM-dd-HHmm")) +
            QStringLiteral(".fbk");
+}
+
+void imHintergrund() {
+    // A small share of the processor (about a tenth of an ordinary thread's when both want it),
+    // not the idle class: a backup thread that holds one of the engine's locks must still get
+    // the processor soon, or the timing's own database work would wait behind it, and a backup
+    // on a busy machine must still end within minutes.
+    ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 10);
+    // The lowest level of the disk scheduler's ordinary class (IOPRIO_CLASS_BE << 13 | 7).
+    constexpr int ioprioWhoProcess = 1;
+    constexpr int ioprioNiedrig = (2 << 13) | 7;
+    ::syscall(SYS_ioprio_set, ioprioWhoProcess, 0, ioprioNiedrig);
 }
 
 QStringList sicherungenIn(const QString &ordner) {

@@ -65,6 +65,11 @@ QString dateiname(const QDateTime &zeit);
 // beyond the number kept removed. A folder that fails does not stop the others.
 Ergebnis sicherungslauf(const Auftrag &auftrag);
 
+// Puts the calling thread, and the threads it starts (the engine's service thread), behind the
+// program's other threads for the processor and the disk: a backup takes mostly what the timing
+// leaves.
+void imHintergrund();
+
 // The backups of the program in a folder, oldest first.
 QStringList sicherungenIn(const QString &ordner);
 
