@@ -98,6 +98,13 @@ void aufraeumen(const QString &ordner, int behalten) {
     const QStringList dateien = sicherungenIn(ordner);
     for (qsizetype i = 0; i + behalten < dateien.size(); ++i)
         QFile::remove(QDir(ordner).filePath(dateien[i]));
+    // What a backup cut short (the program ended, the power went) left under its temporary
+    // name; one still being written is younger.
+    const QDateTime alt = QDateTime::currentDateTime().addSecs(-6 * 3600);
+    for (const QFileInfo &rest :
+         QDir(ordner).entryInfoList({QStringLiteral("parcoura-*.fbk.tmp")}, QDir::Files))
+        if (rest.lastModified() < alt)
+            QFile::remove(rest.absoluteFilePath());
 }
 
 } // namespace

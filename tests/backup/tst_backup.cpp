@@ -226,11 +226,21 @@ void TestBackup::foldersRotationAndFailuresSaidOnce() {
     QVERIFY(runOnce(s, true));
     QCOMPARE(saved.size(), 4);
 
-    // The last two are kept in each folder; no temporary file stays.
+    // The last two are kept in each folder; no temporary file stays, and one that a backup cut
+    // short left long ago goes, while a young one (a backup under way) stays.
+    const auto leftover = [&](const QString &name, int hoursAgo) {
+        QFile f(QDir(first).filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write("halb") == 4 && f.flush() &&
+               f.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * hoursAgo),
+                             QFileDevice::FileModificationTime);
+    };
+    QVERIFY(leftover("parcoura-2026-01-01-0101.fbk.tmp", 30));
+    QVERIFY(leftover("parcoura-2026-01-01-0102.fbk.tmp", 0));
     QVERIFY(runOnce(s, false));
     QCOMPARE(saved.size(), 5);
-    const QStringList inFirst = backupsIn(first);
-    QCOMPARE(inFirst.size(), 2);
+    QStringList inFirst = backupsIn(first);
+    QCOMPARE(inFirst.size(), 3);
+    QVERIFY(inFirst.removeAll("parcoura-2026-01-01-0102.fbk.tmp") == 1);
     QCOMPARE(backupsIn(second), inFirst);
     QVERIFY(inFirst.contains(QFileInfo(saved.last().at(1).toString()).fileName()));
     QVERIFY(inFirst.contains(QFileInfo(saved.at(3).at(1).toString()).fileName()));
