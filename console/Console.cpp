@@ -5,6 +5,8 @@
 #include "console/aids/Aenderungsprotokoll.h"
 #include "console/aids/Druck.h"
 #include "console/aids/TfrmPunkterechner.h"
+#include "console/backup/Sicherung.h"
+#include "console/backup/SicherungAnzeige.h"
 #include "console/broadcast/DisplaySender.h"
 #include "console/broadcast/OutputRouter.h"
 #include "console/broadcast/TfrmLedTafelSteuerung.h"
@@ -83,7 +85,9 @@ Console::Console(const QString &homeDir, Clock &clock) : ConsoleContext(homeDir,
 
 Console::~Console() {
     // Windows go in the reverse order of their creation; the main window, which parents the
-    // dialogs, last. The outputs go first: nothing is sent while the windows go.
+    // dialogs, last. The outputs go first: nothing is sent while the windows go. A backup under
+    // way is finished before anything it reads goes.
+    delete datensicherung;
     delete ausgaben;
     delete frmDressur;
     delete frmLedTafelSteuerung;
@@ -185,6 +189,28 @@ void Console::createWindows() {
         frmPunkterechner, &TfrmPunkterechner::tasteWeitergeben, frmZeitmessung,
         [this](int key, Qt::KeyboardModifiers modifiers) { frmZeitmessung->FormKeyDown(key, modifiers); });
     fahrtjournalPruefen();
+    sicherungEinrichten();
+}
+
+void Console::sicherungEinrichten() {
+    datensicherung = new Sicherung(
+        sicherung::einstellungenAus(ini(), homeDir()), [this] { return competition().databaseName(); },
+        db::loginFrom(ini()), this);
+    sicherung::anFensterAnschliessen(frmStart, datensicherung);
+    // A backup that stood in one folder while another failed leaves the failure standing.
+    connect(datensicherung, &Sicherung::gesichert, statusleiste,
+            [this](const QDateTime &wann, const QString &datei) {
+                statusleiste->backupGesichert(wann, datei);
+                const QStringList stehend = datensicherung->stehendeFehler();
+                if (!stehend.isEmpty())
+                    statusleiste->backupFehlgeschlagen(stehend.join(u' '));
+            });
+    connect(datensicherung, &Sicherung::fehlgeschlagen, statusleiste, &StatusLeiste::backupFehlgeschlagen);
+    // An import or a deletion that removes rows waits for a backup first.
+    frmUebernahme->vorDemLoeschen = [this](const QString &vorgang) {
+        return sicherung::vorAenderungSichern(datensicherung, frmUebernahme, vorgang);
+    };
+    datensicherung->starten();
 }
 
 void Console::fahrtjournalPruefen() {

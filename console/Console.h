@@ -19,6 +19,7 @@ class TfrmDressur;
 class RobotQueue;
 class StatusLeiste;
 class StatusLeisteWidget;
+class Sicherung;
 class TfrmLedTafelSteuerung;
 class TfrmScoreboardKestrada;
 class TfrmTafelPraeniteo;
@@ -125,6 +126,8 @@ public:
     StatusLeiste *statusleiste = nullptr;
     StatusLeisteWidget *statusStart = nullptr;
     StatusLeisteWidget *statusZeitmessung = nullptr;
+    // The automatic backups of the database.
+    Sicherung *datensicherung = nullptr;
 
 signals:
     // The first step of the orderly end, while the windows and the round still stand: what the
@@ -136,6 +139,7 @@ private:
     void roboTorisStatusEinrichten();
     // The strip's model hangs on the lines before they are opened; its rows under the windows.
     void statusleisteEinrichten();
+    void sicherungEinrichten();
     // Reads what the last run left in the journal; the journal writes from then on unless a ride
     // waits to be offered.
     void fahrtjournalPruefen();

@@ -6,6 +6,7 @@
 #include "common/IniFile.h"
 #include "common/Logging.h"
 #include "common/TerminationSignals.h"
+#include "console/backup/Wiederherstellung.h"
 #include "console/competition/TfrmStart.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -38,11 +40,32 @@ int createDatabase(const QString &path) {
     return 0;
 }
 
+// "--restore BACKUP TARGET.fdb [--replace]": a backup of the console becomes a database again,
+// on a spare machine without a display as well.
+int restoreBackup(QStringList args) {
+    const bool replace = args.removeAll(QStringLiteral("--replace")) > 0;
+    if (args.size() < 2 || args[0].startsWith(QStringLiteral("--")) ||
+        args[1].startsWith(QStringLiteral("--"))) {
+        std::fprintf(stderr, "Aufruf: parcoura --restore SICHERUNG ZIEL.fdb [--replace]\n");
+        return 2;
+    }
+    const IniFile ini(home::file(QStringLiteral("parcoura.ini")));
+    QString text;
+    const bool ok = sicherung::wiederherstellenAlsDatei(args[0], args[1], replace, db::loginFrom(ini), &text);
+    std::fprintf(ok ? stdout : stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Every attachment is closed. The engine's service thread of a failed restore can still be
+    // leaving when it reports the service ended, and the exit handlers unload the engine under
+    // it (a crash instead of the exit code): the process ends here, without them.
+    ::_exit(ok ? 0 : 1);
+}
+
 // The operations of the command line need no window; on a server or in a script there is no
 // display to open one on.
 bool commandLineOperation(int argc, char *argv[]) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--create-database") == 0)
+        if (std::strcmp(argv[i], "--create-database") == 0 || std::strcmp(argv[i], "--restore") == 0)
             return true;
     }
     return false;
@@ -53,6 +76,9 @@ int runCommandLine(int argc, char *argv[]) {
     setNames();
     const QStringList args = QCoreApplication::arguments();
     home::set(home::fromArguments(args, QCoreApplication::applicationDirPath()));
+    const auto restore = args.indexOf(QStringLiteral("--restore"));
+    if (restore >= 0)
+        return restoreBackup(args.mid(restore + 1));
     const auto create = args.indexOf(QStringLiteral("--create-database"));
     if (create + 1 >= args.size()) {
         std::fprintf(stderr, "Aufruf: parcoura --create-database DATEI\n");

@@ -249,6 +249,8 @@ bool TfrmUebernahme::btnImportClick() {
                               competitionWords(n, a) + QStringLiteral(" löschen?"),
                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return false;
+    if (vorDemLoeschen && !vorDemLoeschen(QStringLiteral("dem Einlesen der ") + competitionWords(n, a)))
+        return false;
     if (!importieren(starters, n, a, &error)) {
         m_dm->disconnectAll();
         fehler(QStringLiteral("Die Prüfung wurde nicht eingelesen; die Datenbank ist unverändert. ") +
@@ -319,6 +321,8 @@ bool TfrmUebernahme::btnLoeschePrfClick() {
                           competitionWords(n, a) + QStringLiteral(" wirklich löschen?"),
                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok)
         return false;
+    if (vorDemLoeschen && !vorDemLoeschen(QStringLiteral("dem Löschen der ") + competitionWords(n, a)))
+        return false;
     QString error;
     bool ok = m_dm->connectTo(m_console->competition().databaseName(), &error);
     if (ok)
@@ -345,6 +349,8 @@ bool TfrmUebernahme::btnLoeschenClick() {
             QStringLiteral("Wollen Sie wirklich alle Prüfungen löschen? Sie können dieses nicht "
                            "rückgänig machen."),
             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok)
+        return false;
+    if (vorDemLoeschen && !vorDemLoeschen(QStringLiteral("dem Löschen aller Prüfungen")))
         return false;
     QString error;
     bool ok = m_dm->connectTo(m_console->competition().databaseName(), &error);

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class ConsoleContext;
 class TdmImport;
 class QCheckBox;
@@ -49,6 +51,10 @@ public:
     QLineEdit *edtVerzeichnis;
     QPushButton *btnPrfwaehlen;
     QPushButton *btnImport;
+
+    // Runs before an import or a deletion removes rows (the database's backup); false stops the
+    // operation. `vorgang` names it for a message ("dem Einlesen"). Unset, nothing runs before.
+    std::function<bool(const QString &vorgang)> vorDemLoeschen;
 
     // ---- handlers (each returns whether it went through) -------------------------------
     bool btnPrfwaehlenClick();

@@ -474,12 +474,15 @@ void TestExchangeWindows::deletions() {
     QCOMPARE(w->prfNr(), 0);
     QCOMPARE(w->abtNr(), 0);
 
-    // A database that cannot be reached says so.
+    // A database that cannot be reached says so: the backup before the deletion fails first,
+    // and going on without it, the deletion.
     f.console->competition().setDatabaseName(f.home.filePath("fehlt.fdb"));
     dialogs::clear();
     dialogs::queueAnswer(QMessageBox::Ok);
+    dialogs::queueAnswer(QMessageBox::Yes);
     QVERIFY(!w->btnLoeschePrfClick());
-    QCOMPARE(kinds(), (QStringList{"question", "error"}));
+    QCOMPARE(kinds(), (QStringList{"question", "question", "error"}));
+    QVERIFY(dialogs::shown().at(1).text.contains("fehlt.fdb"));
     QVERIFY(dialogs::shown().last().text.contains("fehlt.fdb"));
 }
 

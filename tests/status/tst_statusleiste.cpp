@@ -6,6 +6,7 @@
 #include "console/timing/TfrmZeitmessung.h"
 #include "tests/competition/ConsoleFixture.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -28,6 +29,9 @@ void TestStatusleiste::inBeidenFensternGespeist() {
         IniFile ini(home.filePath(QStringLiteral("parcoura.ini")));
         ini.writeString(QStringLiteral("Netz"), QStringLiteral("Adresse"), QStringLiteral("127.0.0.1"));
         ini.writeString(QStringLiteral("Netz"), QStringLiteral("Port"), QStringLiteral("45599"));
+        // A second backup folder that is not there (a USB stick not plugged in).
+        ini.writeString(QStringLiteral("Sicherung"), QStringLiteral("Ordner2"),
+                        home.filePath(QStringLiteral("stick/fehlt")));
     });
     const qint64 a = f.database.addStarter(1, 0, 1, 285, "Casall Ask", "Rolf Göran");
     TfrmStart *s = f.start();
@@ -67,6 +71,19 @@ void TestStatusleiste::inBeidenFensternGespeist() {
     f.console->udpSender->setNetzSenden(true);
     f.console->udpSender->UdpSenden(7, QStringLiteral("12.3"));
     QCOMPARE(text(zeitfenster, F::Netz), QStringLiteral("Netz: gesendet vor 0 s"));
+
+    // "Datei › Sicherung jetzt": the backup stands in the first folder, and the missing second
+    // folder keeps the field a warning, with the reason in its tooltip.
+    QCOMPARE(text(oben, F::Sicherung), QStringLiteral("Sicherung: keine Sicherung"));
+    auto *jetzt = s->findChild<QAction *>(QStringLiteral("mnuSicherungJetzt"));
+    QVERIFY(jetzt);
+    jetzt->trigger();
+    QTRY_VERIFY2_WITH_TIMEOUT(text(oben, F::Sicherung).startsWith(QStringLiteral("Sicherung: vor ")),
+                              qPrintable(text(oben, F::Sicherung)), 30000);
+    QVERIFY2(text(oben, F::Sicherung).contains(QStringLiteral("fehlgeschlagen")),
+             qPrintable(text(oben, F::Sicherung)));
+    QVERIFY(oben->feld(F::Sicherung)->toolTip().contains(QStringLiteral("stick")));
+    QCOMPARE(f.console->statusleiste->anzeige(F::Sicherung).stufe, StatusLeiste::Stufe::Warnung);
 }
 
 QTEST_MAIN(TestStatusleiste)
