@@ -1,4 +1,5 @@
 #include "Console.h"
+#include "console/core/DatabaseWorker.h"
 
 #include "common/Dialogs.h"
 #include "common/IniFile.h"
@@ -160,6 +161,7 @@ void Console::createWindows() {
             mannschaftAktualisieren();
     });
     roboTorisStatusEinrichten();
+    datenbankStatusEinrichten();
 
     // A settings file that cannot be written is said where the timekeeper looks: the timing
     // window shows it while it is open, the main window while it is not.
@@ -284,6 +286,23 @@ void Console::roboTorisStatusEinrichten() {
     zeigen(robot().statusText());
     connect(&robot(), &RobotQueue::statusTextChanged, label, zeigen);
     connect(&robot(), &RobotQueue::notice, frmStart,
+            [this](const QString &text) { frmStart->statusBar()->showMessage(text); });
+}
+
+void Console::datenbankStatusEinrichten() {
+    // A database that does not answer stays in the main window's status bar until it answers.
+    auto *label = new QLabel(frmStart->statusBar());
+    label->setObjectName(QStringLiteral("labDatenbank"));
+    label->setStyleSheet(QStringLiteral("QLabel { color: #b00000; font-weight: bold; }"));
+    label->hide();
+    frmStart->statusBar()->addPermanentWidget(label);
+    connect(&datenbank(), &DatabaseWorker::haengt, label, [label](const QDateTime &seit) {
+        label->setText(datenbankHaengtText(seit));
+        label->show();
+    });
+    connect(&datenbank(), &DatabaseWorker::antwortet, label, &QLabel::hide);
+    // A save of the main window whose write failed later is said there.
+    connect(&store(), &ResultStore::fehler, frmStart,
             [this](const QString &text) { frmStart->statusBar()->showMessage(text); });
 }
 

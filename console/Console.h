@@ -127,6 +127,7 @@ signals:
 private:
     void ausgabenEinrichten();
     void roboTorisStatusEinrichten();
+    void datenbankStatusEinrichten();
     // Reads what the last run left in the journal; the journal writes from then on unless a ride
     // waits to be offered.
     void fahrtjournalPruefen();

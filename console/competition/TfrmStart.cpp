@@ -446,11 +446,9 @@ qint64 TfrmStart::currentId() const {
 
 void TfrmStart::DataSource1DataChange() {
     // Moving on from an unconfirmed timing result gives its row the earlier values back.
-    if (m_console->store().vorlaeufigID() > 0) {
-        const ResultStore::Ausgang ausgang = m_console->store().zuruecknehmen();
-        if (!ausgang.ok())
-            showError(ausgang.text);
-    }
+    // The revert is queued; a failure is said in the status bar when it comes.
+    if (m_console->store().vorlaeufigID() > 0)
+        m_console->store().zuruecknehmen();
     // The entry takes the new row's result over as the console learns of the row.
     starterVeroeffentlichen();
 }
@@ -643,6 +641,7 @@ void TfrmStart::EinstellungGrid1Click() {
 // ---- result storage ----------------------------------------------------------------------------
 
 bool TfrmStart::btnSpeichernClick() {
+    // Queued: a write that fails later is said in the status bar (ResultStore::fehler).
     const ResultStore::Ausgang ausgang = m_console->store().speichern();
     if (!ausgang.ok())
         showError(ausgang.text);

@@ -1,4 +1,5 @@
 #include "ConsoleContext.h"
+#include "DatabaseWorker.h"
 
 #include "common/IniFile.h"
 #include "console/robot/RobotQueue.h"
@@ -13,6 +14,8 @@ ConsoleContext::ConsoleContext(const QString &homeDir, Clock &clock)
     // Results the robot has not taken yet are kept in the home folder and go on after a restart.
     m_robot =
         std::make_unique<RobotQueue>(homeFile(QFileInfo(RobotQueue::defaultQueueFile()).fileName()), clock);
+    m_datenbank = std::make_unique<DatabaseWorker>(QStringLiteral("parcoura-worker"));
+    m_datenbank->setLogin(db::loginFrom(*m_ini));
     // The store takes each new row into the entry before the round looks at the starter.
     m_store = new ResultStore(*this);
     m_round = new Round(*this);
@@ -26,6 +29,10 @@ ConsoleContext::ConsoleContext(const QString &homeDir, Clock &clock)
 }
 
 ConsoleContext::~ConsoleContext() = default;
+
+QString ConsoleContext::wartendeDatei() const {
+    return homeFile(QStringLiteral("datenbank-warteschlange.json"));
+}
 
 QString ConsoleContext::homeFile(const QString &relative) const {
     return QDir(m_home).filePath(relative);

@@ -19,6 +19,7 @@ class Clock;
 class QWidget;
 class IniFile;
 class RobotQueue;
+class DatabaseWorker;
 
 // What every window of the console sees of it: the home folder, the INI file and the clock; the
 // domain objects (the competition, the current starter, the result being entered and its store,
@@ -49,6 +50,11 @@ public:
     DatabaseConnection &connection() { return m_connection; }
     PrfRepository &repository() { return m_connection.repository(); }
     ResultStore &store() { return *m_store; }
+    // The database thread of the timing path: the result writes, the rank and the list after a
+    // store, in order, without the user-interface thread waiting.
+    DatabaseWorker &datenbank() { return *m_datenbank; }
+    // Writes the last run left waiting are kept in this file of the home folder.
+    QString wartendeDatei() const;
     // The round being timed.
     Round &round() { return *m_round; }
     // Results waiting for the tournament software's robot.
@@ -97,6 +103,8 @@ private:
     OutputHub m_hub;
     DatabaseConnection m_connection;
     std::unique_ptr<RobotQueue> m_robot;
+    // Destroyed before the store and the round (children): no answer reaches them after.
+    std::unique_ptr<DatabaseWorker> m_datenbank;
     ResultStore *m_store = nullptr; // children of this object
     Round *m_round = nullptr;
     TimingSettings m_timingSettings;
