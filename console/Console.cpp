@@ -301,6 +301,11 @@ void Console::datenbankStatusEinrichten() {
         label->show();
     });
     connect(&datenbank(), &DatabaseWorker::antwortet, label, &QLabel::hide);
+    // The writes the last run left waiting, replayed at the start.
+    const auto melden = [this](const QString &text) { frmStart->statusBar()->showMessage(text); };
+    if (!letzteDatenbankMeldung().isEmpty())
+        melden(letzteDatenbankMeldung());
+    connect(this, &ConsoleContext::datenbankMeldung, frmStart, melden);
     // A save of the main window whose write failed later is said there.
     connect(&store(), &ResultStore::fehler, frmStart,
             [this](const QString &text) { frmStart->statusBar()->showMessage(text); });
@@ -311,8 +316,15 @@ void Console::beenden() {
         return;
     m_beendet = true;
     emit endeVorbereiten();
+    // What waits for the database is kept for the next start; a database that hangs does not
+    // hold the end.
+    const bool frei = datenbankBeenden(datenbankFristMs);
     if (frmStart)
         frmStart->close();
+    // The connection closes with the list, unless the database hangs: its close would wait for
+    // the server.
+    if (frei)
+        connection().close();
     // Every event loop ends, also that of a dialog still open.
     QCoreApplication::exit(0);
 }

@@ -49,6 +49,8 @@ public:
     // to end: the main window closes its list and connection, the event loop ends, and the
     // windows go with this object. Runs once.
     void beenden();
+    // How long the orderly end gives the database thread to finish its queue.
+    static constexpr int datenbankFristMs = 1000;
 
     // A ride that the last run left in the middle (a crash, a power cut) is offered to be taken
     // up; main() calls this once the main window shows. Nothing is asked when there is none.

@@ -510,7 +510,9 @@ bool TfrmStart::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TfrmStart::closeEvent(QCloseEvent *event) {
-    closeList();
+    // The connection closes with the window's end: a database that hangs must not hold the close
+    // (the console then ends without waiting for it).
+    IBQueryStart->clear();
     RoboTorisListe.clear();
     QMainWindow::closeEvent(event);
     // Closing the main window ends the console, whatever other window is still open.

@@ -12,8 +12,11 @@
 #include <QJsonDocument>
 #include <QMutex>
 #include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QThread>
 #include <QWaitCondition>
+#include <atomic>
 #include <deque>
 
 namespace {
@@ -111,6 +114,13 @@ std::optional<Schreibauftrag> Schreibauftrag::ausJson(const QJsonObject &o) {
 
 namespace {
 
+// Workers' threads left hanging at their end (user-interface thread only); deleted once they
+// returned.
+QList<QThread *> &verlassen() {
+    static QList<QThread *> threads;
+    return threads;
+}
+
 struct Job {
     quint64 nr = 0;
     std::optional<Schreibauftrag> schreiben;
@@ -186,7 +196,10 @@ void DatabaseWorker::Gemeinsam::laufen() {
 DatabaseWorker::DatabaseWorker(QString connectionName, QObject *parent)
     : QObject(parent), m_gemeinsam(std::make_shared<Gemeinsam>()) {
     m_gemeinsam->front = this;
-    m_gemeinsam->connectionName = std::move(connectionName);
+    // Each worker's connection has a name of its own: a worker left hanging keeps its connection
+    // while the next one opens another.
+    static std::atomic<int> nummer{0};
+    m_gemeinsam->connectionName = connectionName + u'-' + QString::number(++nummer);
     m_thread = QThread::create([g = m_gemeinsam] { g->laufen(); });
     m_thread->setObjectName(QStringLiteral("Datenbank"));
     m_thread->start();
@@ -196,11 +209,10 @@ DatabaseWorker::DatabaseWorker(QString connectionName, QObject *parent)
 
 DatabaseWorker::~DatabaseWorker() {
     if (!m_beendet)
-        beenden(0, QString());
-    // A thread that still hangs in the client library is left to the process's end: deleting a
-    // running QThread would end the program.
-    if (m_thread->isFinished())
-        delete m_thread;
+        beenden(0);
+    // A thread that still hangs in the client library was left to itself: deleting a running
+    // QThread would end the program.
+    delete m_thread;
 }
 
 void DatabaseWorker::setLogin(const db::Login &login) {
@@ -230,6 +242,8 @@ void DatabaseWorker::schreiben(Schreibauftrag auftrag, Fertig fertig) {
     m_fertig.insert(nr, {std::move(fertig), true});
     ++m_offeneSchreiben;
     QString datenbank = auftrag.datenbank;
+    if (!datenbank.isEmpty())
+        m_letzteDatenbank = datenbank;
     einreihen(nr, std::move(auftrag), std::move(datenbank), {});
 }
 
@@ -241,6 +255,8 @@ void DatabaseWorker::lesen(const QString &datenbank, Arbeit arbeit, Fertig ferti
     }
     const quint64 nr = ++m_naechste;
     m_fertig.insert(nr, {std::move(fertig), false});
+    if (!datenbank.isEmpty())
+        m_letzteDatenbank = datenbank;
     einreihen(nr, std::nullopt, datenbank, std::move(arbeit));
 }
 
@@ -302,9 +318,20 @@ bool DatabaseWorker::abwarten(int ms) {
     }
 }
 
-bool DatabaseWorker::beenden(int ms, const QString &datei, QString *error) {
+bool DatabaseWorker::beenden(int ms, QList<Schreibauftrag> *rest) {
     if (m_beendet)
-        return m_thread->isFinished();
+        return m_thread != nullptr;
+    // A last look whether the database answers at all: a server that hangs while nothing was
+    // queued would hold the other connections of the process at their close.
+    if (!m_letzteDatenbank.isEmpty()) {
+        einreihen(++m_naechste, std::nullopt, m_letzteDatenbank, [](PrfRepository &repository, QString *e) {
+            QSqlQuery query(repository.database());
+            const bool ok = query.exec(QStringLiteral("select 1 from rdb$database")) && query.next();
+            if (!ok && e)
+                *e = query.lastError().text();
+            return ok;
+        });
+    }
     m_wache.stop();
     {
         QMutexLocker lock(&m_gemeinsam->mutex);
@@ -314,7 +341,7 @@ bool DatabaseWorker::beenden(int ms, const QString &datei, QString *error) {
     const bool fertig = m_thread->wait(QDeadlineTimer(ms));
     // Answers of jobs done are delivered: the robot hears of what was stored.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    QList<Schreibauftrag> rest;
+    QList<Schreibauftrag> uebrig;
     {
         QMutexLocker lock(&m_gemeinsam->mutex);
         m_gemeinsam->abbrechen = true;
@@ -322,27 +349,46 @@ bool DatabaseWorker::beenden(int ms, const QString &datei, QString *error) {
         // The write running may or may not have committed: kept, it is written again with its
         // own mark, which finds the first one's history row.
         if (m_gemeinsam->laufend && m_gemeinsam->laufend->schreiben)
-            rest << *m_gemeinsam->laufend->schreiben;
+            uebrig << *m_gemeinsam->laufend->schreiben;
         for (const Job &job : m_gemeinsam->warteschlange)
             if (job.schreiben)
-                rest << *job.schreiben;
+                uebrig << *job.schreiben;
         m_gemeinsam->warteschlange.clear();
+        if (!fertig) {
+            // Left to itself: it goes once the client library lets it go.
+            verlassen() << m_thread;
+            m_thread = nullptr;
+        }
     }
     m_beendet = true;
     m_fertig.clear();
     m_offeneSchreiben = 0;
-    if (!rest.isEmpty())
-        qCWarning(lcDb) << rest.size() << "writes not done at the end, kept in" << datei;
-    if (!datei.isEmpty()) {
-        if (!rest.isEmpty())
-            inDatei(rest, datei, error);
-        else
-            QFile::remove(datei);
-    }
+    if (!uebrig.isEmpty())
+        qCWarning(lcDb) << uebrig.size() << "writes not done at the end";
+    if (rest)
+        *rest = uebrig;
     return fertig;
 }
 
+int DatabaseWorker::verlasseneThreads() {
+    QList<QThread *> &threads = verlassen();
+    for (qsizetype i = threads.size() - 1; i >= 0; --i) {
+        if (threads[i]->isFinished()) {
+            threads[i]->wait();
+            delete threads.takeAt(i);
+        }
+    }
+    return int(threads.size());
+}
+
 bool DatabaseWorker::inDatei(const QList<Schreibauftrag> &auftraege, const QString &datei, QString *error) {
+    if (auftraege.isEmpty()) {
+        if (!QFile::exists(datei) || QFile::remove(datei))
+            return true;
+        if (error)
+            *error = QStringLiteral("„%1“ kann nicht entfernt werden.").arg(QDir::toNativeSeparators(datei));
+        return false;
+    }
     QJsonArray array;
     for (const Schreibauftrag &a : auftraege)
         array.append(a.json());

@@ -87,15 +87,20 @@ public:
     // meanwhile.
     bool abwarten(int ms);
 
-    // The orderly end: the thread gets up to ms to finish what it runs; the writes not done (the
-    // one running if it does not return, and those waiting) are written into datei, or the file
-    // is removed when nothing is left. Returns false when the thread still hangs; it is left
-    // then, and the process should end without waiting for it. No job is answered afterwards.
-    bool beenden(int ms, const QString &datei, QString *error = nullptr);
+    // The orderly end: the thread gets up to ms to finish what is queued; the writes not done
+    // (the one running if it does not return, and those waiting) are given in *rest, in order.
+    // Returns false when the thread still hangs; it is left then, and the process should end
+    // without waiting for it. No job is answered afterwards.
+    bool beenden(int ms, QList<Schreibauftrag> *rest = nullptr);
+    // Threads of workers that ended while they hung and have not returned yet, in this process;
+    // those that returned meanwhile are deleted.
+    static int verlasseneThreads();
 
-    // The writes a previous run kept in datei, in order; the file is left until they are done.
-    // An unreadable file is set aside as datei + ".defekt" and said in *error.
+    // The writes a previous run kept in datei, in order. An unreadable file is set aside as
+    // datei + ".defekt" and said in *error; nothing of it is written.
     static QList<Schreibauftrag> ausDatei(const QString &datei, QString *error);
+    // Writes the list into datei atomically (a temporary file renamed over it), or removes the
+    // file when the list is empty.
     static bool inDatei(const QList<Schreibauftrag> &auftraege, const QString &datei, QString *error);
 
 signals:
@@ -121,5 +126,6 @@ private:
     int m_offeneSchreiben = 0;
     bool m_haengtGemeldet = false;
     bool m_beendet = false;
+    QString m_letzteDatenbank;
     QTimer m_wache;
 };

@@ -5,12 +5,15 @@
 
 #include "common/Clock.h"
 #include "common/Database.h"
+#include "common/IniFile.h"
 #include "console/core/ConsoleContext.h"
 #include "console/core/DatabaseWorker.h"
 #include "console/core/Round.h"
 #include "console/input/ImpulseInput.h"
 #include "console/input/ImpulseLog.h"
 #include "console/line/FakeLine.h"
+#include "console/robot/RoboToris.h"
+#include "console/robot/RobotQueue.h"
 #include "tests/display/FirebirdServer.h"
 
 #include <QSignalSpy>
@@ -87,19 +90,25 @@ struct Server {
 // A console without windows on the server's database, its timing input on a fake timing line:
 // DSR is the start, CTS the finish.
 struct Rig {
-    QTemporaryDir home;
+    QTemporaryDir eigenes;
+    const QString home;
     ManualClock clock{100'000 * ms};
-    ConsoleContext console{home.path(), clock};
+    ConsoleContext console{home, clock};
     ImpulseLog log{console};
     ImpulseInput input{console, log};
     FakeLine line{clock};
 
-    explicit Rig(Server &server) {
+    // A console in its own home folder, or in the one given.
+    explicit Rig(Server &server, const QString &heim = {}) : home(heim.isEmpty() ? eigenes.path() : heim) {
         line.open({QStringLiteral("/dev/ttyS0"), 2400, LineFraming::Bytes});
         input.setLine(&line);
         console.competition().setNumber(1, 0);
         console.competition().setWertung(ranking::JudgingMode::Round);
         TimingSettings s;
+        // The robot only where the test gives it a folder.
+        s.roboToris = !console.ini()
+                           .readString(QStringLiteral("RoboToris"), QStringLiteral("Ergebnisverzeichnis"))
+                           .isEmpty();
         s.erlaubteZeit = 80;
         s.erlaubteZeitText = QStringLiteral("80");
         console.setTimingSettings(s);
@@ -110,6 +119,19 @@ struct Rig {
     }
     ~Rig() { console.connection().close(); }
     Round &round() { return console.round(); }
+    // The robot's lines: those queued and those in files it has not taken.
+    QStringList robot() {
+        QStringList lines;
+        for (const RobotQueue::Entry &e : console.robot().pending())
+            lines << e.line;
+        const QDir folder(robot::resultFolder(console.ini()));
+        for (const QString &name : folder.entryList(QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                lines << QString::fromLatin1(file.readAll()).trimmed();
+        }
+        return lines;
+    }
     DatabaseWorker &worker() { return console.datenbank(); }
     void waehlen(qint64 id, int kopf) {
         console.starter().set(id, {{QStringLiteral("ID"), id}, {QStringLiteral("KOPFNR"), kopf}});
@@ -138,6 +160,9 @@ private slots:
         QVERIFY2(FirebirdServer::unusable().isEmpty(), qPrintable(FirebirdServer::unusable()));
     }
     void hungServerKeepsTheTimingGoing();
+    void closeWhileHungKeepsTheWritesForTheNextStart();
+    void unreadableFileIsSetAside_data();
+    void unreadableFileIsSetAside();
 };
 
 // The server stops before a finish: the finish gives its time at once, the confirmation and a
@@ -223,6 +248,116 @@ void TestDbWorker::hungServerKeepsTheTimingGoing() {
     }
     QCOMPARE(zeilen, (QList<qint64>{server.a, server.a, server.a, server.b}));
     QCOMPARE(quellen, (QStringList{"Zeitmessung", "Zeitmessung", "Zeitmessung", "Zeitmessung"}));
+}
+
+// The console ends while the server hangs in the confirmation of a ride, with a status for the
+// next starter queued behind it: the end does not wait for the database, and both writes are
+// kept in the home folder. The next start writes them first, each once (the confirmation, which
+// the first run's thread committed once the server went on, is found by its mark), hands the
+// robot the confirmed result once, and says so.
+void TestDbWorker::closeWhileHungKeepsTheWritesForTheNextStart() {
+    Server server;
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    QTemporaryDir home, robotFolder;
+    IniFile(QDir(home.path()).filePath(QStringLiteral("parcoura.ini")))
+        .writeString(QStringLiteral("RoboToris"), QStringLiteral("Ergebnisverzeichnis"), robotFolder.path());
+    auto first = std::make_unique<Rig>(server, home.path());
+    first->ride(61'230);
+    QVERIFY(first->worker().abwarten(30'000));
+    QSignalSpy haengt(&first->worker(), &DatabaseWorker::haengt);
+    QVERIFY(server.pause());
+    first->round().bestaetigen();
+    first->waehlen(server.b, 8);
+    first->round().nichtAngetreten();
+    QTRY_VERIFY_WITH_TIMEOUT(!haengt.isEmpty(), 3'000);
+
+    QVERIFY(!first->console.datenbankBeenden(1'000));
+    QVERIFY(first->console.datenbankHaengt());
+    const QString datei = first->console.wartendeDatei();
+    QVERIFY(datei.startsWith(home.path()));
+    const QList<Schreibauftrag> kept = DatabaseWorker::ausDatei(datei, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(kept.size(), 2);
+    QCOMPARE(kept[0].zeile, server.a);
+    QCOMPARE(kept[0].werte.zeit, std::optional<double>(61.23));
+    QCOMPARE(kept[0].werte.boolStart, std::optional<int>(0));
+    QCOMPARE(kept[0].roboterZeilen, QStringList{"SP,0007,1,0,0.00,61.23,"});
+    QCOMPARE(kept[1].zeile, server.b);
+    QCOMPARE(kept[1].werte.ausgrund, std::optional<int>(10));
+    QCOMPARE(kept[1].roboterZeilen.size(), 1);
+    QVERIFY(kept[1].roboterZeilen[0].startsWith(QStringLiteral("SP,0008,")));
+    // Nothing stored was said to the robot.
+    QVERIFY(first->robot().isEmpty());
+
+    // The server goes on: the thread left behind commits what it ran and ends.
+    QVERIFY(server.resume());
+    QTRY_COMPARE_WITH_TIMEOUT(DatabaseWorker::verlasseneThreads(), 0, 60'000);
+    first.reset();
+    QVERIFY(QFile::exists(datei));
+
+    Rig second(server, home.path());
+    QSignalSpy meldung(&second.console, &ConsoleContext::datenbankMeldung);
+    QVERIFY(second.worker().abwarten(60'000));
+    QCOMPARE(meldung.size(), 1);
+    QCOMPARE(meldung.first().first().toString(),
+             QStringLiteral("2 Ergebnisse aus der letzten Sitzung nachgetragen."));
+    QVERIFY(!QFile::exists(datei));
+    // Each result once: the confirmed ride and the status of the next starter.
+    const QStringList roboter = second.robot();
+    QCOMPARE(roboter.size(), 2);
+    QCOMPARE(roboter.count(QStringLiteral("SP,0007,1,0,0.00,61.23,")), 1);
+    QCOMPARE(roboter.count(kept[1].roboterZeilen.value(0)), 1);
+    const QList<QVariantMap> prf =
+        server.rows(QStringLiteral("select ZEIT1UMLAUF, AUSGRUND, BOOL_START from PRF order by KOPFNR"));
+    QCOMPARE(prf[0].value("ZEIT1UMLAUF").toDouble(), 61.23);
+    QCOMPARE(prf[0].value("BOOL_START").toInt(), 0);
+    QCOMPARE(prf[1].value("AUSGRUND").toInt(), 10);
+    const QList<QVariantMap> verlauf =
+        server.rows(QStringLiteral("select PRF_ID from PRF_VERLAUF order by ID"));
+    QList<qint64> zeilen;
+    for (const QVariantMap &v : verlauf)
+        zeilen << v.value("PRF_ID").toLongLong();
+    // The provisional store, the confirmation, the status: each once.
+    QCOMPARE(zeilen, (QList<qint64>{server.a, server.a, server.b}));
+
+    // A third start finds nothing left to write.
+    second.console.datenbankBeenden(5'000);
+    QVERIFY(!QFile::exists(datei));
+}
+
+// A file of waiting writes that cannot be read whole is not written in part: it is set aside
+// and said.
+void TestDbWorker::unreadableFileIsSetAside_data() {
+    QTest::addColumn<QByteArray>("inhalt");
+    QTest::newRow("no JSON") << QByteArray("{[");
+    QTest::newRow("no list") << QByteArray("{}");
+    QTest::newRow("a write without its row") << QByteArray(R"([{"id":"x","datenbank":"d","quelle":0,)"
+                                                           R"("spalten":{},"werte":{}}])");
+    QTest::newRow("a column PRF does not have")
+        << QByteArray(R"([{"id":"x","datenbank":"d","zeile":"5","quelle":0,)"
+                      R"("spalten":{"zeit":"ZEIT1UMLAUF = 0, NAME"},"werte":{"zeit":1}}])");
+}
+
+void TestDbWorker::unreadableFileIsSetAside() {
+    QFETCH(QByteArray, inhalt);
+    QTemporaryDir home;
+    ManualClock clock;
+    const QString datei = QDir(home.path()).filePath(QStringLiteral("datenbank-warteschlange.json"));
+    {
+        QFile file(datei);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(inhalt);
+    }
+    ConsoleContext console(home.path(), clock);
+    QCOMPARE(console.wartendeDatei(), datei);
+    QVERIFY2(console.letzteDatenbankMeldung().contains(QStringLiteral("nicht lesbar")),
+             qPrintable(console.letzteDatenbankMeldung()));
+    QCOMPARE(console.datenbank().offen(), 0);
+    QVERIFY(!QFile::exists(datei));
+    QFile aside(datei + QStringLiteral(".defekt"));
+    QVERIFY(aside.open(QIODevice::ReadOnly));
+    QCOMPARE(aside.readAll(), inhalt);
 }
 
 QTEST_MAIN(TestDbWorker)
