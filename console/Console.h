@@ -50,7 +50,7 @@ public:
     // windows go with this object. Runs once.
     void beenden();
     // How long the orderly end gives the database thread to finish its queue.
-    static constexpr int datenbankFristMs = 1000;
+    static constexpr int datenbankFristMs = 500;
 
     // A ride that the last run left in the middle (a crash, a power cut) is offered to be taken
     // up; main() calls this once the main window shows. Nothing is asked when there is none.
