@@ -166,7 +166,11 @@ void DatabaseWorker::Gemeinsam::laufen() {
             anmeldung = login;
         }
         QString error;
-        bool ok = verbindung.open(job.datenbank, anmeldung, &error);
+        // A write queued while the console had no database open fails as it did on the
+        // connection itself.
+        bool ok = !job.datenbank.isEmpty() && verbindung.open(job.datenbank, anmeldung, &error);
+        if (job.datenbank.isEmpty())
+            error = QStringLiteral("Die Datenbank ist nicht verbunden.");
         if (ok && job.schreiben) {
             const Schreibauftrag &a = *job.schreiben;
             verbindung.repository().setWer(a.wer);
