@@ -63,10 +63,11 @@ bool DatabaseConnection::alive() {
     return ok;
 }
 
-bool DatabaseConnection::run(const std::function<bool(PrfRepository &, QString *)> &work, QString *error) {
+bool DatabaseConnection::run(const std::function<bool(PrfRepository &, QString *)> &work, QString *error,
+                             const QString &arbeit) {
     // The writes of a second run carry the marks of the first, so a change whose commit went
     // through before the connection was lost is not made (and not written to the history) again.
-    m_repository.arbeitBeginnen();
+    m_repository.arbeitBeginnen(arbeit);
     struct Ende {
         PrfRepository &r;
         ~Ende() { r.arbeitBeenden(); }

@@ -30,6 +30,7 @@ public:
     QString schemaProblem() const { return m_schemaProblem; }
     bool isOpen() const { return m_db.isOpen(); }
     QString databaseName() const { return m_name; }
+    db::Login login() const { return m_login; }
     QSqlDatabase database() const { return m_db; }
     PrfRepository &repository() { return m_repository; }
 
@@ -38,7 +39,10 @@ public:
     // database was reconnected if the second attempt fails too. Work that fails on a living
     // connection (a refused value) is not repeated. The work must be one that may run twice:
     // a statement whose commit was lost with the connection may have been stored the first time.
-    bool run(const std::function<bool(PrfRepository &, QString *)> &work, QString *error);
+    // arbeit: the mark of this piece of work (see PrfRepository::arbeitBeginnen); a new one when
+    // empty. Work run again later with the same mark is not written twice.
+    bool run(const std::function<bool(PrfRepository &, QString *)> &work, QString *error,
+             const QString &arbeit = {});
 
     // True when a cheap statement still answers on the connection.
     bool alive();

@@ -954,8 +954,8 @@ QString PrfRepository::wer() const {
     return m_wer.isEmpty() ? verlauf::konto() : m_wer;
 }
 
-void PrfRepository::arbeitBeginnen() {
-    m_arbeit = QUuid::createUuid().toString(QUuid::WithoutBraces);
+void PrfRepository::arbeitBeginnen(const QString &arbeit) {
+    m_arbeit = arbeit.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : arbeit;
     m_schrittNr = 0;
 }
 

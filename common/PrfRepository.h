@@ -210,7 +210,9 @@ public:
     // A piece of work that may run twice (DatabaseConnection::run): the writes of the second
     // run carry the marks of the first, in order, so that a write whose commit went through
     // unheard is found in the history and not made again.
-    void arbeitBeginnen();
+    // A mark given (a queued write's own id) is used as it is, so that the same write given
+    // again after a restart finds its first run's history row.
+    void arbeitBeginnen(const QString &arbeit = {});
     void arbeitWiederholen() { m_schrittNr = 0; }
     void arbeitBeenden();
     // The history of one PRF row, newest first.

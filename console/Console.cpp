@@ -1,4 +1,5 @@
 #include "Console.h"
+#include "console/core/DatabaseWorker.h"
 
 #include "common/Dialogs.h"
 #include "common/IniFile.h"
@@ -168,6 +169,7 @@ void Console::createWindows() {
             mannschaftAktualisieren();
     });
     roboTorisStatusEinrichten();
+    datenbankStatusEinrichten();
 
     // A settings file that cannot be written is said where the timekeeper looks: the timing
     // window shows it while it is open, the main window while it is not.
@@ -328,6 +330,12 @@ void Console::statusleisteEinrichten() {
     statusleiste->roboterStoerung(robot().statusText());
     connect(&robot(), &RobotQueue::wartendGeaendert, statusleiste, &StatusLeiste::roboterWartend);
     connect(&robot(), &RobotQueue::statusTextChanged, statusleiste, &StatusLeiste::roboterStoerung);
+    // The database thread says every commit, every failure and how long a call has not returned;
+    // a restore from the history runs on this thread and says its own.
+    connect(&datenbank(), &DatabaseWorker::geschrieben, statusleiste, &StatusLeiste::datenbankGeschrieben);
+    connect(&datenbank(), &DatabaseWorker::fehler, statusleiste, &StatusLeiste::datenbankFehler);
+    connect(&datenbank(), &DatabaseWorker::haengt, statusleiste, &StatusLeiste::datenbankHaengt);
+    connect(&datenbank(), &DatabaseWorker::antwortet, statusleiste, &StatusLeiste::datenbankAntwortet);
     connect(&store(), &ResultStore::datenbankGeschrieben, statusleiste, &StatusLeiste::datenbankGeschrieben);
     connect(&store(), &ResultStore::datenbankFehler, statusleiste, &StatusLeiste::datenbankFehler);
 
@@ -348,13 +356,42 @@ void Console::statusleisteEinrichten() {
     statusZeitmessung = zeile(frmZeitmessung);
 }
 
+void Console::datenbankStatusEinrichten() {
+    // A database that does not answer stays in the main window's status bar until it answers.
+    auto *label = new QLabel(frmStart->statusBar());
+    label->setObjectName(QStringLiteral("labDatenbank"));
+    label->setStyleSheet(QStringLiteral("QLabel { color: #b00000; font-weight: bold; }"));
+    label->hide();
+    frmStart->statusBar()->addPermanentWidget(label);
+    connect(&datenbank(), &DatabaseWorker::haengt, label, [label](const QDateTime &seit) {
+        label->setText(datenbankHaengtText(seit));
+        label->show();
+    });
+    connect(&datenbank(), &DatabaseWorker::antwortet, label, &QLabel::hide);
+    // The writes the last run left waiting, replayed at the start.
+    const auto melden = [this](const QString &text) { frmStart->statusBar()->showMessage(text); };
+    if (!letzteDatenbankMeldung().isEmpty())
+        melden(letzteDatenbankMeldung());
+    connect(this, &ConsoleContext::datenbankMeldung, frmStart, melden);
+    // A save of the main window whose write failed later is said there.
+    connect(&store(), &ResultStore::fehler, frmStart,
+            [this](const QString &text) { frmStart->statusBar()->showMessage(text); });
+}
+
 void Console::beenden() {
     if (m_beendet)
         return;
     m_beendet = true;
     emit endeVorbereiten();
+    // What waits for the database is kept for the next start; a database that hangs does not
+    // hold the end.
+    const bool frei = datenbankBeenden(datenbankFristMs);
     if (frmStart)
         frmStart->close();
+    // The connection closes with the list, unless the database hangs: its close would wait for
+    // the server.
+    if (frei)
+        connection().close();
     // Every event loop ends, also that of a dialog still open.
     QCoreApplication::exit(0);
 }

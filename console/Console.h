@@ -52,6 +52,8 @@ public:
     // to end: the main window closes its list and connection, the event loop ends, and the
     // windows go with this object. Runs once.
     void beenden();
+    // How long the orderly end gives the database thread to finish its queue.
+    static constexpr int datenbankFristMs = 500;
 
     // A ride that the last run left in the middle (a crash, a power cut) is offered to be taken
     // up; main() calls this once the main window shows. Nothing is asked when there is none.
@@ -140,6 +142,7 @@ private:
     // The strip's model hangs on the lines before they are opened; its rows under the windows.
     void statusleisteEinrichten();
     void sicherungEinrichten();
+    void datenbankStatusEinrichten();
     // Reads what the last run left in the journal; the journal writes from then on unless a ride
     // waits to be offered.
     void fahrtjournalPruefen();

@@ -117,5 +117,13 @@ int main(int argc, char *argv[]) {
     console.frmStart->show();
     // A ride the last run left in the middle is offered once the window is up.
     QTimer::singleShot(0, &console, &Console::fahrtAnbieten);
-    return app.exec();
+    const int rc = app.exec();
+    // The writes the database thread could not finish are in the home folder; a thread hanging
+    // in the client library would hold the process at its end (the library's own exit handlers
+    // wait for it).
+    if (console.datenbankHaengt()) {
+        std::fflush(nullptr);
+        _exit(rc);
+    }
+    return rc;
 }

@@ -18,6 +18,7 @@
 #include "console/Console.h"
 #include "console/competition/StartList.h"
 #include "console/competition/TfrmStart.h"
+#include "console/core/DatabaseWorker.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -226,6 +227,8 @@ int main(int argc, char *argv[]) {
             start->edtFehler->setText(QString::number(4 * (k % 3)));
             start->edtZeit->setText(QString::number(60 + (k++ % 50) / 10.0));
             start->btnSpeichernClick();
+            // The save and the reload after it run through the console's database thread.
+            console.datenbank().abwarten(60'000);
         });
         const Figures storeBare = measure(runs, [&] {
             db::Statement st(console.connection().database());

@@ -107,6 +107,8 @@ int main(int argc, char **argv) {
                 bare.exec();
             });
         const int iterations = starters >= 5000 ? 100 : 200;
+        // The store and the rank run on the console's database thread: the figure is the finish
+        // up to the rank shown, the thread's work and its answers included.
         const Figures finish = measure(
             iterations,
             [&f, w] {
@@ -114,12 +116,27 @@ int main(int argc, char **argv) {
                 w->btnStartClick();
                 f.clock.advanceMs(61230);
             },
+            [&f, w] {
+                w->btnZielClick();
+                f.console->datenbank().abwarten(60'000);
+            });
+        // What the user-interface thread itself spends on the finish: the store is only queued.
+        const Figures finishUi = measure(
+            iterations,
+            [&f, w] {
+                f.console->datenbank().abwarten(60'000);
+                w->Zuruecksetzen();
+                w->btnStartClick();
+                f.clock.advanceMs(61230);
+            },
             [w] { w->btnZielClick(); });
+        f.console->datenbank().abwarten(60'000);
         if (w->edtRang->text().isEmpty())
             std::printf("  (no rank shown: the measurement is not valid)\n");
         std::printf("finish to rank shown, %d starters (baseline: bare UPDATE+commit)\n", starters);
         print("  baseline UPDATE+commit", baseline, baseline);
         print("  btnZielClick (store + key + rank)", finish, baseline);
+        print("  btnZielClick, user-interface thread only", finishUi, baseline);
         if (starters == 5000)
             verdicts << QStringLiteral("finish at 5000 starters <= 5x bare UPDATE+commit: %1 (%2x)")
                             .arg(finish.median <= 5 * baseline.median ? "ja" : "NEIN")

@@ -470,11 +470,9 @@ qint64 TfrmStart::currentId() const {
 
 void TfrmStart::DataSource1DataChange() {
     // Moving on from an unconfirmed timing result gives its row the earlier values back.
-    if (m_console->store().vorlaeufigID() > 0) {
-        const ResultStore::Ausgang ausgang = m_console->store().zuruecknehmen();
-        if (!ausgang.ok())
-            showError(ausgang.text);
-    }
+    // The revert is queued; a failure is said in the status bar when it comes.
+    if (m_console->store().vorlaeufigID() > 0)
+        m_console->store().zuruecknehmen();
     m_aenderungBestaetigt = 0;
     // The entry takes the new row's result over as the console learns of the row.
     starterVeroeffentlichen();
@@ -537,7 +535,9 @@ bool TfrmStart::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TfrmStart::closeEvent(QCloseEvent *event) {
-    closeList();
+    // The connection closes with the window's end: a database that hangs must not hold the close
+    // (the console then ends without waiting for it).
+    IBQueryStart->clear();
     RoboTorisListe.clear();
     QMainWindow::closeEvent(event);
     // Closing the main window ends the console, whatever other window is still open.
@@ -690,6 +690,7 @@ bool TfrmStart::fremdesErgebnisBestaetigen() {
 bool TfrmStart::btnSpeichernClick() {
     if (!fremdesErgebnisBestaetigen())
         return false;
+    // Queued: a write that fails later is said in the status bar (ResultStore::fehler).
     const ResultStore::Ausgang ausgang = m_console->store().speichern();
     if (!ausgang.ok())
         showError(ausgang.text);

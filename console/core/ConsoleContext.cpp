@@ -1,6 +1,8 @@
 #include "ConsoleContext.h"
+#include "DatabaseWorker.h"
 
 #include "common/IniFile.h"
+#include "common/Logging.h"
 #include "console/robot/RobotQueue.h"
 
 #include <QDir>
@@ -13,6 +15,10 @@ ConsoleContext::ConsoleContext(const QString &homeDir, Clock &clock)
     // Results the robot has not taken yet are kept in the home folder and go on after a restart.
     m_robot =
         std::make_unique<RobotQueue>(homeFile(QFileInfo(RobotQueue::defaultQueueFile()).fileName()), clock);
+    m_datenbank = std::make_unique<DatabaseWorker>(QStringLiteral("parcoura-worker"));
+    m_datenbank->setLogin(db::loginFrom(*m_ini));
+    // What the last run could not write goes first.
+    nachtragen();
     // The store takes each new row into the entry before the round looks at the starter.
     m_store = new ResultStore(*this);
     m_round = new Round(*this);
@@ -25,7 +31,79 @@ ConsoleContext::ConsoleContext(const QString &homeDir, Clock &clock)
     });
 }
 
-ConsoleContext::~ConsoleContext() = default;
+ConsoleContext::~ConsoleContext() {
+    if (!m_datenbankBeendet)
+        datenbankBeenden(5000);
+}
+
+void ConsoleContext::datenbankMelden(const QString &text) {
+    m_datenbankMeldung = text;
+    emit datenbankMeldung(text);
+}
+
+void ConsoleContext::nachtragen() {
+    QString error;
+    const QList<Schreibauftrag> alt = DatabaseWorker::ausDatei(wartendeDatei(), &error);
+    if (!error.isEmpty())
+        datenbankMelden(error);
+    m_nachtragOffen = int(alt.size());
+    for (const Schreibauftrag &auftrag : alt) {
+        m_datenbank->schreiben(auftrag, [this, auftrag](bool ok, const QString &e) {
+            if (ok) {
+                ++m_nachgetragen;
+                // The robot was never told of a result whose answer did not come.
+                if (!auftrag.roboterZeilen.isEmpty())
+                    m_robot->enqueue(auftrag.roboterDatei, auftrag.roboterZeilen);
+            } else {
+                m_nichtNachgetragen << auftrag;
+                m_nachtragFehler = e;
+            }
+            if (--m_nachtragOffen > 0)
+                return;
+            // The file keeps only what could not be written.
+            QString dateiFehler;
+            DatabaseWorker::inDatei(m_nichtNachgetragen, wartendeDatei(), &dateiFehler);
+            QString text;
+            if (m_nachgetragen > 0)
+                text = m_nachgetragen == 1
+                           ? QStringLiteral("1 Ergebnis aus der letzten Sitzung nachgetragen.")
+                           : QStringLiteral("%1 Ergebnisse aus der letzten Sitzung nachgetragen.")
+                                 .arg(m_nachgetragen);
+            if (!m_nichtNachgetragen.isEmpty())
+                text +=
+                    QStringLiteral(" %1 aus der letzten Sitzung können nicht nachgetragen werden (%2); sie "
+                                   "bleiben für den nächsten Start.")
+                        .arg(m_nichtNachgetragen.size() == 1
+                                 ? QStringLiteral("1 Ergebnis")
+                                 : QStringLiteral("%1 Ergebnisse").arg(m_nichtNachgetragen.size()),
+                             m_nachtragFehler);
+            if (!dateiFehler.isEmpty())
+                text += u' ' + dateiFehler;
+            datenbankMelden(text.trimmed());
+        });
+    }
+}
+
+bool ConsoleContext::datenbankBeenden(int ms) {
+    if (m_datenbankBeendet)
+        return m_datenbankFrei;
+    m_datenbankBeendet = true;
+    QList<Schreibauftrag> rest;
+    m_datenbankFrei = m_datenbank->beenden(ms, &rest);
+    QList<Schreibauftrag> behalten = m_nichtNachgetragen;
+    // A write given without a database would fail again: nothing to keep.
+    for (const Schreibauftrag &a : std::as_const(rest))
+        if (!a.datenbank.isEmpty())
+            behalten << a;
+    QString error;
+    if (!DatabaseWorker::inDatei(behalten, wartendeDatei(), &error))
+        qCWarning(lcDb) << error;
+    return m_datenbankFrei;
+}
+
+QString ConsoleContext::wartendeDatei() const {
+    return homeFile(QStringLiteral("datenbank-warteschlange.json"));
+}
 
 QString ConsoleContext::homeFile(const QString &relative) const {
     return QDir(m_home).filePath(relative);

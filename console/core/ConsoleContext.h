@@ -2,6 +2,7 @@
 
 #include "Competition.h"
 #include "CurrentStarter.h"
+#include "DatabaseWorker.h"
 #include "OutputHub.h"
 #include "ResultEntry.h"
 #include "ResultStore.h"
@@ -49,6 +50,20 @@ public:
     DatabaseConnection &connection() { return m_connection; }
     PrfRepository &repository() { return m_connection.repository(); }
     ResultStore &store() { return *m_store; }
+    // The database thread of the timing path: the result writes, the rank and the list after a
+    // store, in order, without the user-interface thread waiting.
+    DatabaseWorker &datenbank() { return *m_datenbank; }
+    // Writes the last run left waiting are kept in this file of the home folder. They are given
+    // to the database thread when the console starts, before anything else is written, and
+    // said through datenbankMeldung.
+    QString wartendeDatei() const;
+    // The orderly end of the database thread: up to ms for what is queued; the writes not done
+    // are kept in wartendeDatei() for the next start. False when the thread still hangs in the
+    // database: the process should then end without waiting for it.
+    bool datenbankBeenden(int ms);
+    bool datenbankHaengt() const { return m_datenbankBeendet && !m_datenbankFrei; }
+    // The last word about the writes of the last run (empty when there were none).
+    QString letzteDatenbankMeldung() const { return m_datenbankMeldung; }
     // The round being timed.
     Round &round() { return *m_round; }
     // Results waiting for the tournament software's robot.
@@ -82,6 +97,8 @@ signals:
     void wertnoteAbgebrochen();
     // The score-mark dialog was closed, after either of the two above or without a word.
     void wertnoteGeschlossen();
+    // What became of the writes the last run left waiting.
+    void datenbankMeldung(const QString &text);
 
 protected:
     void setMainWindow(QWidget *window) { m_mainWindow = window; }
@@ -97,6 +114,14 @@ private:
     OutputHub m_hub;
     DatabaseConnection m_connection;
     std::unique_ptr<RobotQueue> m_robot;
+    // Destroyed before the store and the round (children): no answer reaches them after.
+    std::unique_ptr<DatabaseWorker> m_datenbank;
+    QList<Schreibauftrag> m_nichtNachgetragen;
+    int m_nachtragOffen = 0, m_nachgetragen = 0;
+    QString m_nachtragFehler, m_datenbankMeldung;
+    bool m_datenbankBeendet = false, m_datenbankFrei = true;
+    void nachtragen();
+    void datenbankMelden(const QString &text);
     ResultStore *m_store = nullptr; // children of this object
     Round *m_round = nullptr;
     TimingSettings m_timingSettings;

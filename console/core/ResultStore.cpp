@@ -1,11 +1,14 @@
 #include "ResultStore.h"
 
 #include "ConsoleContext.h"
+#include "DatabaseWorker.h"
 #include "Schluessel.h"
 #include "common/Logging.h"
 #include "common/NumberText.h"
 #include "console/robot/RoboToris.h"
 #include "console/robot/RobotQueue.h"
+
+#include <QUuid>
 
 using ranking::JudgingMode;
 
@@ -15,18 +18,32 @@ ResultStore::ResultStore(ConsoleContext &console) : QObject(&console), m_console
     connect(&console.starter(), &CurrentStarter::changed, this, &ResultStore::zeileUebernehmen);
 }
 
-bool ResultStore::schreiben(qint64 id, const prf::ResultColumns &spalten, const prf::ResultValues &werte,
-                            verlauf::Quelle quelle, QString *error) {
-    const bool ok = m_console.connection().run(
-        [&](PrfRepository &repository, QString *e) {
-            return repository.writeResult(id, spalten, werte, e, {quelle, {}});
-        },
-        error);
-    if (ok)
-        emit datenbankGeschrieben();
-    else
-        emit datenbankFehler(*error);
-    return ok;
+void ResultStore::schreiben(qint64 id, const prf::ResultColumns &spalten, const prf::ResultValues &werte,
+                            verlauf::Quelle quelle, std::function<void(bool, const QString &)> fertig,
+                            const QString &roboterDatei, const QStringList &roboterZeilen) {
+    Schreibauftrag auftrag;
+    auftrag.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // A closed connection leaves the write without a database: it fails, said, and is not kept.
+    const DatabaseConnection &verbindung = m_console.connection();
+    auftrag.datenbank = verbindung.isOpen() ? verbindung.databaseName() : QString();
+    if (verbindung.isOpen())
+        m_console.datenbank().setLogin(verbindung.login());
+    auftrag.wer = m_console.repository().wer();
+    auftrag.zeile = id;
+    auftrag.spalten = spalten;
+    auftrag.werte = werte;
+    auftrag.quelle = quelle;
+    auftrag.gegeben = QDateTime::currentDateTime();
+    auftrag.roboterDatei = roboterDatei;
+    auftrag.roboterZeilen = roboterZeilen;
+    if (++m_ausstehend == 1)
+        emit speichernLaeuft(true);
+    m_console.datenbank().schreiben(std::move(auftrag),
+                                    [this, fertig = std::move(fertig)](bool ok, const QString &error) {
+                                        if (--m_ausstehend == 0)
+                                            emit speichernLaeuft(false);
+                                        fertig(ok, error);
+                                    });
 }
 
 ResultStore::Ausgang ResultStore::wiederherstellen(qint64 versionId, bool davor, const QString &grund) {
@@ -46,20 +63,27 @@ ResultStore::Ausgang ResultStore::wiederherstellen(qint64 versionId, bool davor,
     return {};
 }
 
-ResultStore::Ausgang ResultStore::vorlaeufigSpeichern() {
+ResultStore::Ausgang ResultStore::vorlaeufigSpeichern(Antwort antwort) {
     const qint64 id = m_console.starter().id();
     const prf::ResultColumns spalten = ergebnis::spalten(m_console.competition().spalten(), false);
-    QString error;
-    if (!schreiben(id, spalten, ergebnis::vorlaeufig(ergebnis::lesen(m_console.entry().texts())),
-                   verlauf::Quelle::Zeitmessung, &error)) {
-        qCWarning(lcDb) << "provisional store failed:" << error;
-        return {Ausgang::Fehlgeschlagen,
-                QStringLiteral("Das Ergebnis kann nicht gespeichert werden: ") + error};
-    }
-    return {};
+    schreiben(id, spalten, ergebnis::vorlaeufig(ergebnis::lesen(m_console.entry().texts())),
+              verlauf::Quelle::Zeitmessung,
+              [this, antwort = std::move(antwort)](bool ok, const QString &error) {
+                  Ausgang ausgang;
+                  if (!ok) {
+                      qCWarning(lcDb) << "provisional store failed:" << error;
+                      ausgang = {Ausgang::Fehlgeschlagen,
+                                 QStringLiteral("Das Ergebnis kann nicht gespeichert werden: ") + error};
+                  }
+                  if (antwort)
+                      antwort(ausgang);
+                  else if (!ok)
+                      emit fehler(ausgang.text);
+              });
+    return {Ausgang::Eingereiht, {}};
 }
 
-ResultStore::Ausgang ResultStore::speichern(verlauf::Quelle quelle) {
+ResultStore::Ausgang ResultStore::speichern(verlauf::Quelle quelle, Antwort antwort) {
     const Competition &pruefung = m_console.competition();
     const bool speichert = pruefung.speichert();
     const bool zweiPhasen = pruefung.ist(JudgingMode::TwoPhases);
@@ -90,28 +114,41 @@ ResultStore::Ausgang ResultStore::speichern(verlauf::Quelle quelle) {
         return {Ausgang::KeinStarter, QStringLiteral("Es ist kein Teilnehmer gewählt.")};
     const qint64 id = m_console.starter().id();
     const ergebnis::Eingabe eingabe = ergebnis::lesen(eintrag.texts());
-    QString error;
-    if (!schreiben(id, ergebnis::spalten(pruefung.spalten(), zweiPhasen),
-                   ergebnis::bestaetigt(pruefung.wertung(), eingabe), quelle, &error)) {
-        qCWarning(lcDb) << "store failed:" << error;
-        return {Ausgang::Fehlgeschlagen,
-                QStringLiteral("Das Ergebnis kann nicht gespeichert werden: ") + error};
-    }
-    // The robot hears of a result once it is in the database, never of one that was not
-    // stored; what the record says is the entry as stored.
-    if (m_console.timingSettings().roboToris)
-        roboterMelden();
-    emit statuszeile(zeile);
-    // A row saved by hand is no longer a provisional timing result: a later scroll must not
-    // write the values from before the finish over it.
-    if (m_vorlaeufigID == id)
-        m_vorlaeufigID = 0;
-    emit listeGeaendert();
-    emit speichernBeendet();
-    return {};
+    // The robot's record is the entry as it is stored; it is handed over once the write committed,
+    // never for a result that was not stored.
+    const std::pair<QString, QStringList> roboter =
+        m_console.timingSettings().roboToris ? roboterSatz() : std::pair<QString, QStringList>{};
+    schreiben(
+        id, ergebnis::spalten(pruefung.spalten(), zweiPhasen),
+        ergebnis::bestaetigt(pruefung.wertung(), eingabe), quelle,
+        [this, id, zeile, antwort = std::move(antwort), roboter](bool ok, const QString &error) {
+            if (!ok) {
+                qCWarning(lcDb) << "store failed:" << error;
+                const Ausgang ausgang{Ausgang::Fehlgeschlagen,
+                                      QStringLiteral("Das Ergebnis kann nicht gespeichert werden: ") + error};
+                if (antwort)
+                    antwort(ausgang);
+                else
+                    emit fehler(ausgang.text);
+                return;
+            }
+            if (!roboter.second.isEmpty())
+                m_console.robot().enqueue(roboter.first, roboter.second);
+            emit statuszeile(zeile);
+            // A row saved by hand is no longer a provisional timing result: a later scroll must
+            // not write the values from before the finish over it.
+            if (m_vorlaeufigID == id)
+                m_vorlaeufigID = 0;
+            emit listeGeaendert();
+            emit speichernBeendet();
+            if (antwort)
+                antwort({});
+        },
+        roboter.first, roboter.second);
+    return {Ausgang::Eingereiht, {}};
 }
 
-void ResultStore::roboterMelden() {
+std::pair<QString, QStringList> ResultStore::roboterSatz() {
     robot::RecordFields felder;
     felder.mode = m_console.competition().wertung();
     const QVariant kopfNr = m_console.starter().value(QStringLiteral("KOPFNR"));
@@ -128,14 +165,19 @@ void ResultStore::roboterMelden() {
     if (!records.ok()) {
         // The result is stored all the same; only the robot does not get it.
         emit statuszeile(records.error);
-        return;
+        return {};
     }
-    if (!records.lines.isEmpty()) {
-        const Competition &pruefung = m_console.competition();
-        m_console.robot().enqueue(
-            robot::resultFilePath(robot::resultFolder(m_console.ini()), pruefung.prfNr(), pruefung.abtNr()),
-            records.lines);
-    }
+    if (records.lines.isEmpty())
+        return {};
+    const Competition &pruefung = m_console.competition();
+    return {robot::resultFilePath(robot::resultFolder(m_console.ini()), pruefung.prfNr(), pruefung.abtNr()),
+            records.lines};
+}
+
+void ResultStore::roboterMelden() {
+    const std::pair<QString, QStringList> satz = roboterSatz();
+    if (!satz.second.isEmpty())
+        m_console.robot().enqueue(satz.first, satz.second);
 }
 
 void ResultStore::vorlaeufigMerken(qint64 id) {
@@ -152,27 +194,39 @@ void ResultStore::vorlaeufigVergessen() {
     m_alt.fehler = m_alt.zeit = m_alt.ausgrund = QStringLiteral("0");
 }
 
-ResultStore::Ausgang ResultStore::zuruecknehmen() {
+ResultStore::Ausgang ResultStore::zuruecknehmen(Antwort antwort) {
     if (m_vorlaeufigID <= 0)
         return {};
+    const qint64 id = m_vorlaeufigID;
+    const ResultTexts alt = m_alt;
     const prf::ResultColumns spalten = ergebnis::spalten(m_console.competition().spalten(), false);
-    QString error;
-    if (!schreiben(m_vorlaeufigID, spalten, ergebnis::zurueck(ergebnis::lesen(m_alt)),
-                   verlauf::Quelle::Ruecknahme, &error)) {
-        qCWarning(lcDb) << "revert failed:" << error;
-        return {Ausgang::Fehlgeschlagen,
-                QStringLiteral("Das vorläufige Ergebnis kann nicht zurückgenommen werden: ") + error};
-    }
-    // The row's own values are in the entry again while it is the current one.
-    if (m_vorlaeufigID == m_console.starter().id()) {
-        ResultTexts t = m_console.entry().texts();
-        t.fehler = m_alt.fehler;
-        t.zeit = m_alt.zeit;
-        t.ausgrund = m_alt.ausgrund;
-        t.ergebnis = m_alt.ergebnis;
-        m_console.entry().setTexts(t);
-    }
-    return {};
+    schreiben(id, spalten, ergebnis::zurueck(ergebnis::lesen(alt)), verlauf::Quelle::Ruecknahme,
+              [this, id, alt, antwort = std::move(antwort)](bool ok, const QString &error) {
+                  if (!ok) {
+                      qCWarning(lcDb) << "revert failed:" << error;
+                      const Ausgang ausgang{
+                          Ausgang::Fehlgeschlagen,
+                          QStringLiteral("Das vorläufige Ergebnis kann nicht zurückgenommen werden: ") +
+                              error};
+                      if (antwort)
+                          antwort(ausgang);
+                      else
+                          emit fehler(ausgang.text);
+                      return;
+                  }
+                  // The row's own values are in the entry again while it is the current one.
+                  if (id == m_console.starter().id()) {
+                      ResultTexts t = m_console.entry().texts();
+                      t.fehler = alt.fehler;
+                      t.zeit = alt.zeit;
+                      t.ausgrund = alt.ausgrund;
+                      t.ergebnis = alt.ergebnis;
+                      m_console.entry().setTexts(t);
+                  }
+                  if (antwort)
+                      antwort({});
+              });
+    return {Ausgang::Eingereiht, {}};
 }
 
 void ResultStore::statusTaste(ergebnis::StatusTaste taste) {

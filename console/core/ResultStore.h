@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 class ConsoleContext;
 
@@ -26,23 +27,32 @@ public:
             Ungueltig,         // a text of the entry stops the save before anything changed
             KeinStarter,       // no row of the list is chosen
             Fehlgeschlagen,    // the database refused or could not be reached
+            Eingereiht,        // queued for the database thread: the answer comes later
         };
         Art art = Gespeichert;
         QString text; // German, for the timekeeper; empty when stored
-        bool ok() const { return art == Gespeichert || art == NichtsGespeichert; }
+        bool ok() const { return art == Gespeichert || art == NichtsGespeichert || art == Eingereiht; }
     };
+    // The answer of a write that was queued (Eingereiht): Gespeichert once it committed, or
+    // Fehlgeschlagen. It comes on the user-interface thread, after the store's own signals.
+    using Antwort = std::function<void(const Ausgang &)>;
+
+    // The writes below are queued on the console's database thread in the order given and
+    // return at once: Eingereiht, and the answer comes later; or, when nothing was queued, what
+    // stopped them (the answer is not called then).
 
     // The provisional store of a finish: the entry's faults, time, status and key into the
     // current starter's row; its list state stays. The row's earlier values are kept (see
     // vorlaeufigMerken) before the round fills the entry.
-    Ausgang vorlaeufigSpeichern();
+    Ausgang vorlaeufigSpeichern(Antwort antwort = {});
 
     // "&Speichern": the first commas become points, the texts are checked, the mode's key is
     // built, the robot gets the result and the status bar its line, and the entry is stored into
     // the current row with its list state; then the list is read again (listeGeaendert), whose
     // first row is the next starter still to start. In "Ohne Speichern" only the robot and the
-    // status line. The robot is handed a result only once it is stored.
-    Ausgang speichern(verlauf::Quelle quelle = verlauf::Quelle::Manuell);
+    // status line. The robot is handed a result only once it is stored. Without an answer, a
+    // failure that comes later is said through fehler.
+    Ausgang speichern(verlauf::Quelle quelle = verlauf::Quelle::Manuell, Antwort antwort = {});
 
     // Writes a version of the result history back into its row (the values after that change,
     // or with davor those before it); the restore is a change of its own in the history. The
@@ -71,7 +81,11 @@ public:
     }
     // Writes the kept values back into the provisional row (the list moved on without a
     // confirmation). The row stays provisional until it is confirmed or the round is reset.
-    Ausgang zuruecknehmen();
+    // Without an answer, a failure that comes later is said through fehler.
+    Ausgang zuruecknehmen(Antwort antwort = {});
+
+    // Result writes queued and not answered yet ("Speichern läuft").
+    int ausstehend() const { return m_ausstehend; }
 
     // What the robot of the tournament software gets for the entry (the second phase's flag is
     // the round's).
@@ -87,17 +101,28 @@ signals:
     void statuszeile(const QString &text);
     // A save ran to its end: stored, or in "Ohne Speichern" shown (the team ranking follows).
     void speichernBeendet();
-    // Every write of a result: committed, or refused or not reached with the database's text.
+    // A restore from the history, which is written on this thread: committed, or refused or not
+    // reached with the database's text.
     void datenbankGeschrieben();
     void datenbankFehler(const QString &text);
+    // Result writes are waiting for the database (true), or all are answered (false).
+    void speichernLaeuft(bool laeuft);
+    // A write that was queued without an answer of its caller failed.
+    void fehler(const QString &text);
 
 private:
     // Takes the current row's result into the entry, as the list transfers it.
     void zeileUebernehmen();
-    bool schreiben(qint64 id, const prf::ResultColumns &spalten, const prf::ResultValues &werte,
-                   verlauf::Quelle quelle, QString *error);
+    // Queues the write; fertig gets whether it committed, and the database's text.
+    void schreiben(qint64 id, const prf::ResultColumns &spalten, const prf::ResultValues &werte,
+                   verlauf::Quelle quelle, std::function<void(bool, const QString &)> fertig,
+                   const QString &roboterDatei = {}, const QStringList &roboterZeilen = {});
+    // What the robot gets for the entry now: its file and lines; empty when nothing (a record that
+    // cannot be built is said on the status line).
+    std::pair<QString, QStringList> roboterSatz();
 
     ConsoleContext &m_console;
     qint64 m_vorlaeufigID = 0;
     ResultTexts m_alt;
+    int m_ausstehend = 0;
 };

@@ -1,6 +1,7 @@
 #include "Round.h"
 
 #include "ConsoleContext.h"
+#include "DatabaseWorker.h"
 #include "ResultStore.h"
 #include "Schluessel.h"
 #include "TimingMath.h"
@@ -399,26 +400,36 @@ void Round::ergebnisAbschliessen(bool schluessel) {
     if (!schluessel)
         return;
     // The round stays finished with its values shown when the store fails; the timekeeper can
-    // still confirm.
-    const ResultStore::Ausgang ausgang = m_console.store().vorlaeufigSpeichern();
-    if (!gespeichert(ausgang.ok(), ausgang.text))
-        return;
-    if (m_rangAnzeigen && !(m_host && m_host->wertnoteSichtbar())) {
-        const Competition &pruefung = m_console.competition();
-        const qint64 id = m_console.starter().id();
-        std::optional<int> rang;
-        QString error;
-        if (!m_console.connection().run(
-                [&](PrfRepository &repository, QString *e) {
-                    return repository.rank(pruefung.prfNr(), pruefung.abtNr(), id, &rang, e);
-                },
-                &error)) {
-            emit fehlerMeldung(error);
-            rang.reset();
-        }
-        // No rank when the procedure does not list the ID.
-        setRang(rang ? QString::number(*rang) : QString());
-    }
+    // still confirm. The store is queued: the round goes on meanwhile, and the rank follows once
+    // the row is written.
+    const quint64 schritt = m_schritt;
+    const bool rang = m_rangAnzeigen && !(m_host && m_host->wertnoteSichtbar());
+    m_console.store().vorlaeufigSpeichern([this, schritt, rang](const ResultStore::Ausgang &ausgang) {
+        if (gespeichert(ausgang.ok(), ausgang.text) && rang)
+            rangLesen(schritt);
+    });
+}
+
+void Round::rangLesen(quint64 schritt) {
+    const Competition &pruefung = m_console.competition();
+    const int prfNr = pruefung.prfNr(), abtNr = pruefung.abtNr();
+    const qint64 id = m_console.starter().id();
+    const DatabaseConnection &verbindung = m_console.connection();
+    auto rang = std::make_shared<std::optional<int>>();
+    m_console.datenbank().lesen(
+        verbindung.isOpen() ? verbindung.databaseName() : QString(),
+        [prfNr, abtNr, id, rang](PrfRepository &repository, QString *e) {
+            return repository.rank(prfNr, abtNr, id, rang.get(), e);
+        },
+        [this, schritt, rang](bool ok, const QString &error) {
+            if (!ok)
+                emit fehlerMeldung(error);
+            // A rank read for a finish the round has left is not shown.
+            if (schritt != m_schritt)
+                return;
+            // No rank when the procedure does not list the ID.
+            setRang(ok && *rang ? QString::number(**rang) : QString());
+        });
 }
 
 void Round::zielNachbereiten() {
@@ -473,17 +484,29 @@ void Round::wertnoteGeschlossen() {
 
 // ---- confirm, undo, reset ----------------------------------------------------------------------
 
-bool Round::speichern() {
+void Round::speichern(std::function<void()> danach) {
     // The confirmed row is no longer provisional: the list read after the store must not give
-    // it its earlier values back. A store that fails leaves everything as it was.
+    // it its earlier values back. A store that fails leaves everything as it was; the result
+    // stays shown until it is stored.
     ResultStore &store = m_console.store();
     const qint64 vorlaeufig = store.vorlaeufigID();
     store.vorlaeufigBeenden();
-    const ResultStore::Ausgang ausgang = store.speichern(verlauf::Quelle::Zeitmessung);
-    if (gespeichert(ausgang.ok(), ausgang.text))
-        return true;
-    store.vorlaeufigFortsetzen(vorlaeufig);
-    return false;
+    const quint64 schritt = m_schritt;
+    auto antwort = [this, vorlaeufig, schritt,
+                    danach = std::move(danach)](const ResultStore::Ausgang &ausgang) {
+        if (!gespeichert(ausgang.ok(), ausgang.text)) {
+            if (schritt == m_schritt && m_console.store().vorlaeufigID() == 0)
+                m_console.store().vorlaeufigFortsetzen(vorlaeufig);
+            emit standGeaendert();
+            return;
+        }
+        // Nothing of a round that moved on meanwhile (a new start) is reset by a late answer.
+        if (schritt == m_schritt && danach)
+            danach();
+    };
+    const ResultStore::Ausgang ausgang = store.speichern(verlauf::Quelle::Zeitmessung, antwort);
+    if (ausgang.art != ResultStore::Ausgang::Eingereiht)
+        antwort(ausgang);
 }
 
 void Round::bestaetigen() {
@@ -498,13 +521,10 @@ void Round::bestaetigen() {
         }
         // Nothing is reset until the result is stored: a failed store leaves it shown, to be
         // confirmed again.
-        if (!speichern()) {
-            emit standGeaendert();
-            return;
-        }
-    } else {
-        m_console.store().vorlaeufigBeenden();
+        speichern([this] { zuruecksetzen(); });
+        return;
     }
+    m_console.store().vorlaeufigBeenden();
     zuruecksetzen();
 }
 
@@ -564,9 +584,18 @@ void Round::zuruecksetzen() {
 
 void Round::abbrechen() {
     if (m_console.store().vorlaeufigID() > 0) {
-        const ResultStore::Ausgang ausgang = m_console.store().zuruecknehmen();
-        if (!gespeichert(ausgang.ok(), ausgang.text))
-            return;
+        // The round is reset once the row has its earlier values back; a revert that fails
+        // leaves the round as it was. A score mark still asked for is not taken any more.
+        schrittWeiter();
+        const quint64 schritt = m_schritt;
+        const ResultStore::Ausgang ausgang =
+            m_console.store().zuruecknehmen([this, schritt](const ResultStore::Ausgang &a) {
+                if (gespeichert(a.ok(), a.text) && schritt == m_schritt)
+                    zuruecksetzen();
+            });
+        if (ausgang.art != ResultStore::Ausgang::Eingereiht && gespeichert(ausgang.ok(), ausgang.text))
+            zuruecksetzen();
+        return;
     }
     zuruecksetzen();
 }
@@ -687,8 +716,7 @@ void Round::ausscheiden(int status) {
         eintrag.setZeit(QStringLiteral("0"));
     else
         eintrag.setErgebnis(QString());
-    if (speichern())
-        zuruecksetzen();
+    speichern([this] { zuruecksetzen(); });
 }
 
 void Round::verweigerungTaste() {
@@ -743,8 +771,7 @@ void Round::ausscheidenNachVerweigerung() {
     eintrag.setFehler(QString());
     eintrag.setZeit(QString());
     eintrag.setAusgrund(QStringLiteral("1"));
-    if (speichern())
-        zuruecksetzen();
+    speichern([this] { zuruecksetzen(); });
 }
 
 void Round::dritteVerweigerungVerworfen(const Unterbrechung &u) {
@@ -770,7 +797,7 @@ void Round::nichtAngetreten() {
     } else {
         eintrag.setErgebnis(QString());
     }
-    speichern();
+    speichern({});
 }
 
 void Round::ergebnisLoeschen() {
@@ -779,7 +806,7 @@ void Round::ergebnisLoeschen() {
     eintrag.setZeit(QString());
     eintrag.setAusgrund(QString());
     eintrag.setErgebnis(QString());
-    speichern();
+    speichern({});
 }
 
 // ---- countdown, jury stop, second phase --------------------------------------------------------

@@ -304,8 +304,12 @@ private:
     // A store of the result store on the round's path: false, with the failure said in the
     // timing window, when it did not go through.
     bool gespeichert(bool ok, const QString &text);
-    // The confirmed store of the entry; true when it went through.
-    bool speichern();
+    // The confirmed store of the entry, queued; danach runs once it went through, unless the
+    // round took a step meanwhile.
+    void speichern(std::function<void()> danach);
+    // The rank of the current starter, read after the writes queued before; shown unless the
+    // round has left schritt.
+    void rangLesen(quint64 schritt);
     void setLaufzeit(bool an);
     void countdownZielen();
     float zeitfehlerBerechnen(float c) const;

@@ -7,6 +7,7 @@
 #include "common/NumberText.h"
 #include "common/Win1252.h"
 #include "console/core/ConsoleContext.h"
+#include "console/core/DatabaseWorker.h"
 #include "console/core/Round.h"
 #include "console/core/TimingMath.h"
 #include "console/input/ImpulseInput.h"
@@ -305,6 +306,15 @@ void TfrmZeitmessung::rundeVerbinden() {
         labFehler->show();
     });
     connect(r, &Round::fehlerBehoben, labFehler, &QLabel::hide);
+    // A result waiting for the database stays on screen with "Speichern läuft" until it is
+    // written.
+    connect(&m_console->store(), &ResultStore::speichernLaeuft, labSpeichern, &QLabel::setVisible);
+    DatabaseWorker &datenbank = m_console->datenbank();
+    connect(&datenbank, &DatabaseWorker::haengt, labDatenbank, [this](const QDateTime &seit) {
+        labDatenbank->setText(datenbankHaengtText(seit));
+        labDatenbank->show();
+    });
+    connect(&datenbank, &DatabaseWorker::antwortet, labDatenbank, &QLabel::hide);
     connect(r, &Round::hinweis, this, &TfrmZeitmessung::meldung);
     connect(r, &Round::plausibelFrage, this, [this](const QString &text) {
         labPlausibel->setText(text);

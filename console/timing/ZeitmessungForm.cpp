@@ -208,14 +208,19 @@ void ZeitmessungForm::formAufbauen(QMainWindow *window) {
     labRittMarke->setObjectName(QStringLiteral("labRittMarke"));
     labFehlimpulse = new QLabel(window);
     labFehlimpulse->setObjectName(QStringLiteral("labFehlimpulse"));
-    for (QLabel *l :
-         {labFehler, labLeitungZeit, labLeitungTafel, labPlausibel, labRittMarke, labFehlimpulse}) {
+    labSpeichern = new QLabel(QStringLiteral("Speichern läuft"), window);
+    labSpeichern->setObjectName(QStringLiteral("labSpeichern"));
+    labDatenbank = new QLabel(window);
+    labDatenbank->setObjectName(QStringLiteral("labDatenbank"));
+    for (QLabel *l : {labDatenbank, labFehler, labLeitungZeit, labLeitungTafel, labPlausibel, labRittMarke,
+                      labFehlimpulse, labSpeichern}) {
         l->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
         l->hide();
         StatusBar1->addPermanentWidget(l);
     }
     labPlausibel->setStyleSheet(
         QStringLiteral("color: black; background: #ffd24d; font-weight: bold; padding: 0 4px"));
+    labSpeichern->setStyleSheet(QStringLiteral("color: #004080; font-weight: bold"));
 
     PanelTasten = new QWidget(window);
     PanelTasten->setObjectName(QStringLiteral("PanelTasten"));

@@ -60,6 +60,8 @@ public:
     QLabel *labFehlimpulse;
     // A failure of the round (a result that could not be stored), until a store goes through.
     QLabel *labFehler;
+    // "Speichern läuft" while a result waits for the database; a database that does not answer.
+    QLabel *labSpeichern, *labDatenbank;
     // The key legend below the impulse lists.
     QWidget *PanelTasten;
     QTimer *Timer1;

@@ -5,6 +5,7 @@
 #include "console/Console.h"
 #include "console/competition/StartListModel.h"
 #include "console/competition/TfrmStart.h"
+#include "console/core/DatabaseWorker.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDir>
@@ -37,13 +38,18 @@ struct ConsoleFixture {
         console->createWindows();
     }
     TfrmStart *start() const { return console->frmStart; }
+    // The console's queued database work done and its answers taken (the list read again after
+    // a store), as it is a moment later at a show.
+    bool warten() const { return console->datenbank().abwarten(30'000); }
     QList<qint64> listedIds() const {
+        warten();
         QList<qint64> ids;
         for (int r = 0; r < start()->rowCount(); ++r)
             ids << start()->IBQueryStart->value(r, QStringLiteral("ID")).toLongLong();
         return ids;
     }
     QVariantMap row(qint64 id) {
+        warten();
         const auto rows = database.rows(QStringLiteral("select * from PRF where ID = :id"), {{"id", id}});
         return rows.isEmpty() ? QVariantMap() : rows.first();
     }

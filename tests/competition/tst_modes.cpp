@@ -299,6 +299,7 @@ void TestModes::typedResultResortsList() {
     s->edtFehler->setText("4");
     s->edtZeit->setText("65,12");
     QVERIFY(s->btnSpeichernClick());
+    QVERIFY(f.warten());
     QVERIFY(s->statusBar()->currentMessage().startsWith("1 ARider A 4 /65.12"));
     QCOMPARE(s->currentId(), b);
     s->edtFehler->setText("0");
@@ -439,6 +440,7 @@ void TestModes::revertAfterScrollInJumpOff() {
     s->edtZeit->setText("39");
     s->edtAusgrund->setText("0");
     QVERIFY(s->btnSpeichernClick());
+    QVERIFY(f.warten());
     QCOMPARE(store.vorlaeufigID(), 0);
     QTest::keyClick(s->DBGrid1, Qt::Key_Down);
     QCOMPARE(f.row(a).value("ZEIT1STECHEN").toDouble(), 39.0);
@@ -571,6 +573,7 @@ void TestModes::savedResultReachesTheRobot() {
     s->edtFehler->setText("4");
     s->edtZeit->setText("65.2");
     QVERIFY(s->btnSpeichernClick());
+    QVERIFY(f.warten());
     QFile robot(QDir(robotFolder).filePath(QStringLiteral("01.tor")));
     QVERIFY2(robot.open(QIODevice::ReadOnly), qPrintable(robot.fileName()));
     const QByteArray line = robot.readAll();
@@ -614,6 +617,7 @@ void TestModes::robotTroubleStaysInStatusBar() {
     s->edtFehler->setText("4");
     s->edtZeit->setText("65.2");
     QVERIFY(s->btnSpeichernClick());
+    QVERIFY(f.warten());
     s->statusBar()->showMessage(QStringLiteral("Eine Meldung des Augenblicks"));
     QVERIFY2(label->isVisibleTo(s) && label->text().contains(QStringLiteral("fehlt")) &&
                  label->text().contains(QStringLiteral("1 Ergebnis wartet")),

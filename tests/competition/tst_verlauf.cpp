@@ -61,6 +61,7 @@ void TestVerlauf::storesNameSourceAndTimekeeper() {
     s->edtZeit->setText("61");
     s->edtAusgrund->setText("0");
     QVERIFY(s->btnSpeichernClick());
+    QVERIFY(f.warten());
     QCOMPARE(column(f.database, "QUELLE"),
              (QStringList{"Zeitmessung", QStringLiteral("Rücknahme"), "Manuell"}));
     QCOMPARE(column(f.database, "WER"), (QStringList{"Petra Kurz", "Petra Kurz", "Petra Kurz"}));
@@ -81,6 +82,7 @@ void TestVerlauf::dialogRestoresAVersion() {
             dialogs::queueAnswer(QMessageBox::Yes);
         QVERIFY(s->btnSpeichernClick());
     }
+    QVERIFY(f.warten());
     TfrmVerlauf dialog(f.console.get(), a, QStringLiteral("1 A"), s);
     QCOMPARE(dialog.tabelle->rowCount(), 2);
     // Newest first, each with the result before and after.

@@ -1,5 +1,6 @@
 #include "common/Clock.h"
 #include "console/core/ConsoleContext.h"
+#include "console/core/DatabaseWorker.h"
 #include "console/core/Round.h"
 #include "console/ranking/ResultKey.h"
 #include "console/robot/RoboToris.h"
@@ -119,6 +120,8 @@ struct Rig {
         console.setTimingSettings(s);
     }
     Round &round() { return console.round(); }
+    // The console's queued database work done and answered, as it is a moment later at a show.
+    bool warten() { return console.datenbank().abwarten(30'000); }
     qint64 now() const { return clock.nowNs(); }
     void advance(qint64 milliseconds) { clock.advanceMs(milliseconds); }
     // Allowed time, penalty per unit and divisor of the first phase as OK takes them over.
@@ -143,6 +146,7 @@ struct Rig {
         round().starten(now(), Round::Quelle::Knopf);
         advance(milliseconds);
         round().zielnehmen(now(), true);
+        warten();
     }
 };
 
@@ -165,6 +169,7 @@ struct DbRig : Rig {
     // What the robot of the tournament software was handed: the lines still queued and the line
     // of the file it has not taken yet.
     QStringList robotLines() {
+        warten();
         QStringList lines;
         for (const RobotQueue::Entry &e : console.robot().pending())
             lines << e.line;
@@ -174,6 +179,7 @@ struct DbRig : Rig {
         return lines;
     }
     QVariantMap row(qint64 id) {
+        warten();
         const auto rows = database.rows(
             QStringLiteral(
                 "select ZEIT1UMLAUF, FEHLER1UMLAUF, DRE_H, AUSGRUND, ERGVISUMME from PRF where ID = :id"),
@@ -669,6 +675,8 @@ void TestRound::scoreMarkAnswerContinuesTheFinish() {
     QVERIFY(r.anzeige.verarbeitet.isEmpty());
 
     r.markGiven(QStringLiteral("7.5"));
+
+    QVERIFY(r.warten());
     QVERIFY(!round.wartetAufWertnote());
     QVERIFY2(r.anzeige.meldungen.isEmpty(), qPrintable(r.anzeige.meldungen.join(u'\n')));
     const QVariantMap row = r.row(r.first);
@@ -725,6 +733,7 @@ void TestRound::scoreMarkAnswerAfterTheRoundMovedOn() {
     QCOMPARE(int(round.zustand()), zustand);
     const QString fehlerVorher = round.fehlerText();
     r.markGiven(QStringLiteral("7.5"));
+    QVERIFY(r.warten());
     QVERIFY(!round.wartetAufWertnote());
     QVERIFY(r.untouched(r.first));
     QVERIFY(r.untouched(r.second));
@@ -824,6 +833,7 @@ void TestRound::statusKeysAskFirst() {
     if (andererStarter)
         r.console.starter().set(r.second, {{QStringLiteral("ID"), r.second}});
     r.console.fragen_[0].second(ja);
+    QVERIFY(r.warten());
 
     const QVariantMap first =
         r.database.rows(QStringLiteral("select * from PRF where ID = :id"), {{QStringLiteral("id"), r.first}})
@@ -855,6 +865,8 @@ void TestRound::failedConfirmationKeepsTheResult() {
     r.console.connection().close();
 
     round.bestaetigen();
+
+    QVERIFY(r.warten());
     QCOMPARE(fehler.size(), 1);
     QVERIFY2(fehler.last().first().toString().contains(QStringLiteral("nicht gespeichert")),
              qPrintable(fehler.last().first().toString()));
@@ -867,6 +879,7 @@ void TestRound::failedConfirmationKeepsTheResult() {
     QString error;
     QVERIFY2(r.console.connection().open(pfad, db::Login{}, &error), qPrintable(error));
     round.bestaetigen();
+    QVERIFY(r.warten());
     QCOMPARE(behoben.size(), 2);
     QCOMPARE(round.zustand(), Bereit);
     const QVariantMap row =
@@ -895,12 +908,15 @@ void TestRound::resetRevertsAnUnconfirmedFinish() {
     const QString pfad = r.console.connection().databaseName();
     r.console.connection().close();
     round.abbrechen();
+    QVERIFY(r.warten());
     QCOMPARE(fehler.size(), 1);
     QCOMPARE(round.zustand(), ImZiel);
     QString error;
     QVERIFY2(r.console.connection().open(pfad, db::Login{}, &error), qPrintable(error));
 
     round.abbrechen();
+
+    QVERIFY(r.warten());
     QCOMPARE(round.zustand(), Bereit);
     const QVariantMap row = r.row(r.first);
     QCOMPARE(row.value("FEHLER1UMLAUF").toDouble(), 4.0);
@@ -912,6 +928,7 @@ void TestRound::resetRevertsAnUnconfirmedFinish() {
     r.database.exec(QStringLiteral("update PRF set ZEIT1UMLAUF = 80 where ID = :id"),
                     {{QStringLiteral("id"), r.first}});
     round.abbrechen();
+    QVERIFY(r.warten());
     QCOMPARE(r.row(r.first).value("ZEIT1UMLAUF").toDouble(), 80.0);
 }
 
@@ -953,12 +970,14 @@ void TestRound::confirmationGoesThroughAfterAServerOutage() {
 
     server.stop();
     round.bestaetigen();
+    QVERIFY(r.warten());
     QCOMPARE(fehler.size(), 1);
     QCOMPARE(round.zustand(), ImZiel);
     QVERIFY(r.console.robot().pending().isEmpty());
 
     QVERIFY2(server.start(&error), qPrintable(error));
     round.bestaetigen();
+    QVERIFY(r.warten());
     QCOMPARE(fehler.size(), 1);
     QCOMPARE(round.zustand(), Bereit);
     r.console.connection().close();
@@ -1073,6 +1092,7 @@ void TestRound::secondPhase() {
 
     // The confirmation stores both phases and ends the round.
     round.bestaetigen();
+    QVERIFY(r.warten());
     QCOMPARE(r.console.gespeichert.size(), 1);
     QCOMPARE(r.console.gespeichert[0].zeit, QStringLiteral("40.00"));
     QCOMPARE(r.console.gespeichert[0].zeit2, QStringLiteral("20.00"));

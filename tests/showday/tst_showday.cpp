@@ -20,6 +20,7 @@
 #include "console/competition/StartListModel.h"
 #include "console/competition/TfrmStart.h"
 #include "console/competition/TfrmStecheneinstellen.h"
+#include "console/core/DatabaseWorker.h"
 #include "console/core/Round.h"
 #include "console/exchange/TfrmUebernahme.h"
 #include "console/line/SerialLine.h"
@@ -106,6 +107,7 @@ struct Show {
     // Everything the step sent, datagrams first, then the scoreboard line's bytes, then the
     // robot's new file.
     void step(const QString &name) {
+        warten();
         record << QStringLiteral("== ") + name;
         while (udp.hasPendingDatagrams())
             record << QStringLiteral("udp ") + win1252::decode(udp.receiveDatagram().data());
@@ -153,7 +155,12 @@ struct Show {
     }
 
     // ---- the timekeeper's hands ------------------------------------------------------------
-    void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { w()->FormKeyDown(k, m); }
+    void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        w()->FormKeyDown(k, m);
+        warten();
+    }
+    // What the console queued for the database is done and answered, as a moment later at a show.
+    void warten() { QVERIFY(console->datenbank().abwarten(30'000)); }
     void advance(qint64 ms) { clock.advanceMs(ms); }
     // Time passes with the running time shown every 100 ms of it, as the refresh does.
     void run(qint64 ms) {
@@ -167,6 +174,7 @@ struct Show {
     void impulse(char byte, Zeitzustand expected) {
         QVERIFY(timing.write(QByteArray(1, byte)));
         QTRY_COMPARE(round().zustand(), expected);
+        warten();
     }
     void startLine() { impulse(0, Laeuft); }
     void finishLine() { impulse(1, ImZiel); }

@@ -65,6 +65,7 @@ struct Rig : ConsoleFixture {
         advance(milliseconds);
         w()->Timer1Timer();
         w()->btnZielClick();
+        warten();
     }
 };
 
@@ -509,6 +510,7 @@ void TestTiming::thirdRefusal() {
     QTRY_COMPARE(dialogs::pendingAnswers(), 0);
     QCOMPARE(dialogs::shownTexts(), QStringList{"Wirklich Ausgeschieden?"});
     QCOMPARE(dialogs::shown().first().title, QStringLiteral("Ausscheiden"));
+    QVERIFY(r.warten());
     if (yes) {
         QCOMPARE(w->round().zustand(), Bereit);
         QCOMPARE(dbValue(r, id, "AUSGRUND").toInt(), 1);
@@ -1156,6 +1158,7 @@ void TestTiming::returnPressesTheFocusedButton() {
     QCOMPARE(w->round().zustand(), ImZiel);
     QCOMPARE(QApplication::focusWidget(), w->btnSpeichern);
     QTest::keyClick(w->btnSpeichern, Qt::Key_Return);
+    QVERIFY(r.warten());
     QCOMPARE(w->round().zustand(), Bereit);
     QCOMPARE(dbValue(r, r.ids[0], "ZEIT1UMLAUF").toDouble(), 61.23);
     // In a typed field Return is the field's own.
@@ -1301,6 +1304,8 @@ void TestTiming::rideReachesTheNetwork() {
     clock.advanceMs(72350);
     w->Timer1Timer();
     w->btnZielClick();
+    // The rank follows once the finish is stored.
+    QVERIFY(console.datenbank().abwarten(30'000));
 
     QList<QByteArray> got;
     QDeadlineTimer deadline(5000);
