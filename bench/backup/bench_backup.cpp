@@ -201,11 +201,14 @@ int main(int argc, char **argv) {
     const auto finish = [&](int n) {
         std::vector<double> us;
         for (int i = 0; i < n; ++i) {
+            f.console->datenbank().abwarten(60'000);
             w->Zuruecksetzen();
             w->btnStartClick();
             f.clock.advanceMs(61230);
             const auto begin = std::chrono::steady_clock::now();
+            // The store and the rank run on the console's database thread: up to its answer.
             w->btnZielClick();
+            f.console->datenbank().abwarten(60'000);
             us.push_back(
                 std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
         }
