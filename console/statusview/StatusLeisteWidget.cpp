@@ -2,13 +2,18 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QToolTip>
+
+namespace {
+constexpr int innenAbstand = 6;
+}
 
 void StatusFeld::zeigen(const StatusLeiste::Anzeige &anzeige) {
     setText(anzeige.text);
     setToolTip(tooltipText(anzeige));
     setStyleSheet(
-        QStringLiteral("QLabel { background: %1; color: black; padding: 1px 6px; border: 1px solid #888; }")
+        QStringLiteral("QLabel { background: %1; color: black; padding: 1px 0px; border: 1px solid #888; }")
             .arg(StatusLeisteWidget::farbe(anzeige.stufe)));
 }
 
@@ -16,6 +21,39 @@ QString StatusFeld::tooltipText(const StatusLeiste::Anzeige &anzeige) {
     return anzeige.details.isEmpty()
                ? anzeige.text
                : anzeige.text + QStringLiteral("\n\nLetzter Fehler: ") + anzeige.details;
+}
+
+QString StatusFeld::passend(const QString &text, const QFontMetrics &metrik, int breite) {
+    if (metrik.horizontalAdvance(text) <= breite)
+        return text;
+    static const QList<std::pair<QString, QString>> kurz = {
+        {QStringLiteral("Zeitmessung"), QStringLiteral("Zeit")},
+        {QStringLiteral("Anzeigetafel"), QStringLiteral("Tafel")},
+        {QStringLiteral("Roboter"), QStringLiteral("Rob.")},
+        {QStringLiteral("Datenbank"), QStringLiteral("DB")},
+        {QStringLiteral("Sicherung"), QStringLiteral("Sich.")},
+    };
+    QString kuerzer = text;
+    const qsizetype doppelpunkt = text.indexOf(u':');
+    for (const auto &[lang, k] : kurz)
+        if (doppelpunkt > 0 && text.left(doppelpunkt) == lang) {
+            kuerzer = k + text.mid(doppelpunkt);
+            break;
+        }
+    return metrik.elidedText(kuerzer, Qt::ElideRight, breite);
+}
+
+QSize StatusFeld::sizeHint() const {
+    return QLabel::sizeHint() + QSize(2 * innenAbstand, 0);
+}
+
+void StatusFeld::paintEvent(QPaintEvent *) {
+    // The background and the border are the style sheet's; the words are drawn so that they fit.
+    QPainter painter(this);
+    drawFrame(&painter);
+    const QRect innen = contentsRect().adjusted(innenAbstand, 0, -innenAbstand, 0);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(innen, Qt::AlignVCenter | Qt::AlignLeft, passend(text(), fontMetrics(), innen.width()));
 }
 
 void StatusFeld::mousePressEvent(QMouseEvent *event) {

@@ -16,9 +16,15 @@ public:
     void zeigen(const StatusLeiste::Anzeige &anzeige);
     // The tooltip's text: the field's words and, below, the last error text.
     static QString tooltipText(const StatusLeiste::Anzeige &anzeige);
+    // What fits into `breite` pixels: the whole text; else the link's short name with the rest
+    // ("Zeit: nie geöffnet"); else that cut with "…", so a cut is always seen as one. text()
+    // keeps the whole words.
+    static QString passend(const QString &text, const QFontMetrics &metrik, int breite);
+    QSize sizeHint() const override;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // The status strip: one row under a window with a field for every link of the console. It

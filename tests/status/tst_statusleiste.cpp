@@ -22,7 +22,23 @@ private slots:
         dialogs::clear();
     }
     void inBeidenFensternGespeist();
+    void schmaleFelderZeigenDenSchnitt();
 };
+
+// A field narrower than its words keeps the state readable under a short name, and a cut is
+// always seen as one ("…"); the label's own text stays whole for the tooltip and the tests.
+void TestStatusleiste::schmaleFelderZeigenDenSchnitt() {
+    const QFontMetrics m(QApplication::font());
+    const QString voll = QStringLiteral("Zeitmessung: nie geöffnet");
+    QCOMPARE(StatusFeld::passend(voll, m, m.horizontalAdvance(voll)), voll);
+    const QString kurz = QStringLiteral("Zeit: nie geöffnet");
+    QCOMPARE(StatusFeld::passend(voll, m, m.horizontalAdvance(kurz)), kurz);
+    const QString eng = StatusFeld::passend(voll, m, m.horizontalAdvance(kurz) / 2);
+    QVERIFY2(eng.startsWith(QStringLiteral("Zeit")) && eng.endsWith(QChar(0x2026)), qPrintable(eng));
+    // A name without a short form is only cut.
+    const QString netz = QStringLiteral("Netz: 3 Sendefehler, zuletzt vor 12 s");
+    QVERIFY(StatusFeld::passend(netz, m, m.horizontalAdvance(netz) - 10).endsWith(QChar(0x2026)));
+}
 
 void TestStatusleiste::inBeidenFensternGespeist() {
     ConsoleFixture f(1, 0, [](const QDir &home) {
