@@ -400,17 +400,20 @@ void Round::ergebnisAbschliessen(bool schluessel) {
     if (!schluessel)
         return;
     // The round stays finished with its values shown when the store fails; the timekeeper can
-    // still confirm. The store is queued: the round goes on meanwhile, and the rank follows once
-    // the row is written.
+    // still confirm. The store is queued: the round goes on meanwhile. The rank is read right
+    // behind it on the database thread, which runs its work in order, and is shown only when
+    // the row was written.
     const quint64 schritt = m_schritt;
     const bool rang = m_rangAnzeigen && !(m_host && m_host->wertnoteSichtbar());
-    m_console.store().vorlaeufigSpeichern([this, schritt, rang](const ResultStore::Ausgang &ausgang) {
-        if (gespeichert(ausgang.ok(), ausgang.text) && rang)
-            rangLesen(schritt);
+    auto geschrieben = std::make_shared<bool>(false);
+    m_console.store().vorlaeufigSpeichern([this, geschrieben](const ResultStore::Ausgang &ausgang) {
+        *geschrieben = gespeichert(ausgang.ok(), ausgang.text);
     });
+    if (rang)
+        rangLesen(schritt, geschrieben);
 }
 
-void Round::rangLesen(quint64 schritt) {
+void Round::rangLesen(quint64 schritt, std::shared_ptr<const bool> geschrieben) {
     const Competition &pruefung = m_console.competition();
     const int prfNr = pruefung.prfNr(), abtNr = pruefung.abtNr();
     const qint64 id = m_console.starter().id();
@@ -421,7 +424,10 @@ void Round::rangLesen(quint64 schritt) {
         [prfNr, abtNr, id, rang](PrfRepository &repository, QString *e) {
             return repository.rank(prfNr, abtNr, id, rang.get(), e);
         },
-        [this, schritt, rang](bool ok, const QString &error) {
+        [this, schritt, rang, geschrieben](bool ok, const QString &error) {
+            // The store before it failed: it has said so, and there is no rank to show.
+            if (geschrieben && !*geschrieben)
+                return;
             if (!ok)
                 emit fehlerMeldung(error);
             // A rank read for a finish the round has left is not shown.

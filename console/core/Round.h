@@ -11,6 +11,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ConsoleContext;
@@ -309,7 +310,8 @@ private:
     void speichern(std::function<void()> danach);
     // The rank of the current starter, read after the writes queued before; shown unless the
     // round has left schritt.
-    void rangLesen(quint64 schritt);
+    // geschrieben: the store the rank waits for, answered before it (none: the row is written).
+    void rangLesen(quint64 schritt, std::shared_ptr<const bool> geschrieben = {});
     void setLaufzeit(bool an);
     void countdownZielen();
     float zeitfehlerBerechnen(float c) const;
