@@ -71,7 +71,6 @@ void TestStatusleiste::inBeidenFensternGespeist() {
     QVERIFY(s->btnSpeichernClick());
     // The write goes through the database thread; its commit is said when it is answered.
     QVERIFY(f.warten());
-    QCoreApplication::processEvents();
     QCOMPARE(text(oben, F::Datenbank), QStringLiteral("Datenbank: gespeichert vor 0 s"));
     QCOMPARE(text(zeitfenster, F::Datenbank), QStringLiteral("Datenbank: gespeichert vor 0 s"));
     f.clock.advanceNs(42'000'000'000);
