@@ -12,6 +12,8 @@
 //
 //   bench_backup [impulses [finishes]]    (default 5000 and 200)
 
+#include "bench/support/Pty.h"
+#include "bench/support/Starters.h"
 #include "common/Clock.h"
 #include "common/Dialogs.h"
 #include "console/backup/Sicherungslauf.h"
@@ -88,23 +90,6 @@ private:
     std::thread m_thread;
 };
 
-void addStarters(TestDatabase &database, int count) {
-    db::Transaction tx(database.connection());
-    db::Statement st(database.connection());
-    st.add(QStringLiteral("insert into PRF (PRNUM, ABTEILUNG, STARTNUM, KOPFNR, PFNAM, NAME) "
-                          "values (1, 0, :s, :k, :horse, :rider)"));
-    for (int i = 0; i < count; ++i) {
-        st.set(QStringLiteral("s"), count - i).set(QStringLiteral("k"), 100 + i);
-        st.set(QStringLiteral("horse"), QStringLiteral("Horse %1").arg(i));
-        st.set(QStringLiteral("rider"), QStringLiteral("Rider %1").arg(i));
-        st.execInTransaction();
-    }
-    tx.commit();
-    database.exec(QStringLiteral("update PRF set ZEIT1UMLAUF = 50 + mod(ID, 30), BOOL_START = 0, "
-                                 "ERGVISUMME = lpad(cast(mod(ID, 997) as varchar(10)), 10, '0') "
-                                 "where mod(ID, 2) = 0"));
-}
-
 // Stamp to the end of the round's step in the handler for `count` impulses.
 std::vector<double> stampToHandler(int count) {
     QTemporaryDir home;
@@ -113,18 +98,9 @@ std::vector<double> stampToHandler(int count) {
     console.competition().setWertung(ranking::JudgingMode::Round);
     console.starter().set(1, {{QStringLiteral("ID"), 1}, {QStringLiteral("KOPFNR"), 285}});
     Round &round = console.round();
-    int master = -1, slave = -1;
-    char name[256] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-        std::perror("openpty");
-        std::exit(1);
-    }
-    termios t{};
-    tcgetattr(slave, &t);
-    cfmakeraw(&t);
-    tcsetattr(slave, TCSANOW, &t);
+    bench::Pty pty;
     SerialLine line;
-    if (!line.open({QString::fromLocal8Bit(name), 2400, LineFraming::Bytes})) {
+    if (!line.open({QString::fromLocal8Bit(pty.name), 2400, LineFraming::Bytes})) {
         std::fprintf(stderr, "%s\n", qPrintable(line.errorText()));
         std::exit(1);
     }
@@ -148,18 +124,16 @@ std::vector<double> stampToHandler(int count) {
         const char byte = 0;
         for (int i = 0; i < count; ++i) {
             std::this_thread::sleep_for(std::chrono::microseconds(500));
-            if (::write(master, &byte, 1) != 1)
+            if (::write(pty.master, &byte, 1) != 1)
                 break;
             int waiting = 1;
-            while (ioctl(slave, FIONREAD, &waiting) == 0 && waiting > 0)
+            while (ioctl(pty.slave, FIONREAD, &waiting) == 0 && waiting > 0)
                 std::this_thread::yield();
         }
     });
     loop.exec();
     writer.join();
     line.close();
-    ::close(master);
-    ::close(slave);
     return us;
 }
 
@@ -175,7 +149,7 @@ int main(int argc, char **argv) {
     constexpr int blocks = 5;
 
     ConsoleFixture f;
-    addStarters(f.database, 5000);
+    bench::addStarters(f.database, 5000);
     QTemporaryDir folder;
     std::printf("bench_backup: the timing's p99 with a backup of a 5,000-starter database running\n\n");
 

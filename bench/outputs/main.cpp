@@ -12,6 +12,7 @@
 //
 //   bench_outputs [count]     (default 10000)
 
+#include "bench/support/Pty.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "console/broadcast/DisplaySender.h"
@@ -63,25 +64,6 @@ void print(const char *name, const Figures &f, const Figures *floor = nullptr) {
         std::printf("   p99/floor %5.2f", f.p99 / floor->p99);
     std::printf("\n");
 }
-
-struct Pty {
-    int master = -1, slave = -1;
-    char name[256] = {};
-    Pty() {
-        if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-            std::perror("openpty");
-            std::exit(1);
-        }
-        termios t{};
-        tcgetattr(slave, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave, TCSANOW, &t);
-    }
-    ~Pty() {
-        ::close(master);
-        ::close(slave);
-    }
-};
 
 // Reads exactly n bytes from fd, waiting as long as it takes.
 bool readExactly(int fd, char *buffer, size_t n) {
@@ -171,7 +153,7 @@ void networkToWire(int count, const QTemporaryDir &dir) {
 }
 
 void lineToWire(int count) {
-    Pty pty;
+    bench::Pty pty;
     SerialLine line;
     if (!line.open(SerialLineSettings{QString::fromLocal8Bit(pty.name), 2400, LineFraming::Bytes})) {
         std::fprintf(stderr, "%s\n", qPrintable(line.errorText()));
@@ -218,7 +200,7 @@ void lineToWire(int count) {
 
 void runningTimeRefresh(int count, const QTemporaryDir &dir) {
     Receiver receiver;
-    Pty pty;
+    bench::Pty pty;
     SerialLine line;
     if (!line.open(SerialLineSettings{QString::fromLocal8Bit(pty.name), 57600, LineFraming::Bytes}))
         std::exit(1);

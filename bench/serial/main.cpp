@@ -22,6 +22,7 @@
 //   bench_serial_stamp [dense [count]] [sparse [count]] [journal [count]]
 //                                          (no arguments: all three, 10000, 40 and 2000)
 
+#include "bench/support/Pty.h"
 #include "common/Clock.h"
 #include "console/core/ConsoleContext.h"
 #include "console/core/Round.h"
@@ -51,26 +52,6 @@
 namespace {
 
 const SteadyClock &steady = SteadyClock::instance();
-
-struct Pty {
-    int master = -1;
-    int slave = -1;
-    char name[256] = {};
-    Pty() {
-        if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-            std::perror("openpty");
-            std::exit(1);
-        }
-        termios t{};
-        tcgetattr(slave, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave, TCSANOW, &t);
-    }
-    ~Pty() {
-        ::close(master);
-        ::close(slave);
-    }
-};
 
 // The same real-time slot the line's reader asks for, so that the floor is a fair one.
 void raisePriority() {
@@ -116,7 +97,7 @@ void print(const char *name, const Figures &f, const Figures &floor) {
 }
 
 std::vector<qint64> measureFloor(int count) {
-    Pty pty;
+    bench::Pty pty;
     std::vector<qint64> stamps(static_cast<size_t>(count));
     std::atomic<quint64> done{0};
     std::thread reader([&] {
@@ -148,7 +129,7 @@ struct LineRun {
 };
 
 LineRun measureLine(int count, bool blockUserInterface) {
-    Pty pty;
+    bench::Pty pty;
     SerialLine line;
     if (!line.open({QString::fromLocal8Bit(pty.name), 2400, LineFraming::Bytes})) {
         std::fprintf(stderr, "%s\n", qPrintable(line.errorText()));
@@ -274,8 +255,8 @@ SparseRun measureSparse(int count, Placement placement) {
         while (!done.load(std::memory_order_relaxed)) {
         }
     });
-    Pty barePty;
-    Pty linePty;
+    bench::Pty barePty;
+    bench::Pty linePty;
     SerialLine line;
     if (!line.open({QString::fromLocal8Bit(linePty.name), 2400, LineFraming::Bytes})) {
         std::fprintf(stderr, "%s\n", qPrintable(line.errorText()));
@@ -408,7 +389,7 @@ RoundRun measureRound(int count, bool journal) {
         ridejournal->beginnen();
     }
     Round &round = console.round();
-    Pty pty;
+    bench::Pty pty;
     SerialLine line;
     if (!line.open({QString::fromLocal8Bit(pty.name), 2400, LineFraming::Bytes})) {
         std::fprintf(stderr, "%s\n", qPrintable(line.errorText()));

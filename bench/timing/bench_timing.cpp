@@ -4,6 +4,7 @@
 // same run. Targets: the finish at 5000 starters within 5x the bare UPDATE+commit, at 500 below
 // 2 ms median (on a quiet machine).
 
+#include "bench/support/Starters.h"
 #include "common/Database.h"
 #include "common/Dialogs.h"
 #include "common/NumberText.h"
@@ -47,24 +48,6 @@ void print(const char *what, const Figures &f, const Figures &baseline) {
                 baseline.median > 0 ? f.median / baseline.median : 0.0);
 }
 
-void addStarters(TestDatabase &database, int count) {
-    db::Transaction tx(database.connection());
-    db::Statement st(database.connection());
-    st.add(QStringLiteral("insert into PRF (PRNUM, ABTEILUNG, STARTNUM, KOPFNR, PFNAM, NAME) "
-                          "values (1, 0, :s, :k, :horse, :rider)"));
-    for (int i = 0; i < count; ++i) {
-        st.set(QStringLiteral("s"), count - i).set(QStringLiteral("k"), 100 + i);
-        st.set(QStringLiteral("horse"), QStringLiteral("Horse %1").arg(i));
-        st.set(QStringLiteral("rider"), QStringLiteral("Rider %1").arg(i));
-        st.execInTransaction();
-    }
-    tx.commit();
-    // Half of the field has a result already, so RANG ranks a realistic list.
-    database.exec(QStringLiteral("update PRF set ZEIT1UMLAUF = 50 + mod(ID, 30), BOOL_START = 0, "
-                                 "ERGVISUMME = lpad(cast(mod(ID, 997) as varchar(10)), 10, '0') "
-                                 "where mod(ID, 2) = 0"));
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -90,7 +73,7 @@ int main(int argc, char **argv) {
     QStringList verdicts;
     for (int starters : {50, 500, 5000}) {
         ConsoleFixture f;
-        addStarters(f.database, starters);
+        bench::addStarters(f.database, starters);
         TfrmStart *s = f.start();
         s->wertungWaehlen(ranking::JudgingMode::Round);
         f.console->frmUhrEinstellungen->edtErlaubteZeit->setText(QStringLiteral("60"));
