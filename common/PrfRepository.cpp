@@ -1200,13 +1200,9 @@ const QString versionSpalten = QStringLiteral(
     "select v.ID, v.PRF_ID, v.PRNUM, v.ABTEILUNG, v.KOPFNR, v.ZEIT_UTC, v.ZEIT_LOKAL, v.WER, v.QUELLE, "
     "v.VORHER, v.NACHHER, v.GRUND, p.PFNAM, p.NAME from PRF_VERLAUF v left join PRF p on p.ID = v.PRF_ID");
 
-} // namespace
-
-bool PrfRepository::versionen(qint64 prfId, QList<verlauf::Version> *out, QString *error) {
+// The versions a statement over versionSpalten selects, in its order.
+bool versionenLesen(db::Statement &st, QList<verlauf::Version> *out, QString *error) {
     out->clear();
-    db::Statement st(m_db);
-    st.add(versionSpalten).add(QStringLiteral("where v.PRF_ID = :PRF_ID order by v.ID desc"));
-    st.set(QStringLiteral("PRF_ID"), prfId);
     QList<QVariantMap> rows;
     if (!selectRows(st, &rows, error))
         return false;
@@ -1215,19 +1211,22 @@ bool PrfRepository::versionen(qint64 prfId, QList<verlauf::Version> *out, QStrin
     return true;
 }
 
+} // namespace
+
+bool PrfRepository::versionen(qint64 prfId, QList<verlauf::Version> *out, QString *error) {
+    db::Statement st(m_db);
+    st.add(versionSpalten).add(QStringLiteral("where v.PRF_ID = :PRF_ID order by v.ID desc"));
+    st.set(QStringLiteral("PRF_ID"), prfId);
+    return versionenLesen(st, out, error);
+}
+
 bool PrfRepository::verlaufDerPruefung(int prnum, int abteilung, QList<verlauf::Version> *out,
                                        QString *error) {
-    out->clear();
     db::Statement st(m_db);
     st.add(versionSpalten)
         .add(QStringLiteral("where v.PRNUM = :PRNUM and v.ABTEILUNG = :ABTEILUNG order by v.ID"));
     st.set(QStringLiteral("PRNUM"), prnum).set(QStringLiteral("ABTEILUNG"), abteilung);
-    QList<QVariantMap> rows;
-    if (!selectRows(st, &rows, error))
-        return false;
-    for (const QVariantMap &row : std::as_const(rows))
-        out->append(versionAus(row));
-    return true;
+    return versionenLesen(st, out, error);
 }
 
 bool PrfRepository::wiederherstellen(qint64 versionId, bool davor, const QString &grund, QString *error) {
