@@ -17,6 +17,10 @@ ConsoleContext::ConsoleContext(const QString &homeDir, Clock &clock)
         std::make_unique<RobotQueue>(homeFile(QFileInfo(RobotQueue::defaultQueueFile()).fileName()), clock);
     m_datenbank = std::make_unique<DatabaseWorker>(QStringLiteral("parcoura-worker"));
     m_datenbank->setLogin(db::loginFrom(*m_ini));
+    // While the database hangs, what waits is in the file at every moment: a process killed
+    // then loses nothing; the next start writes it, and a write that did commit is not written
+    // twice (its history row carries its mark).
+    m_datenbank->setSichern([this](const QList<Schreibauftrag> &wartend) { wartendeBehalten(wartend); });
     // What the last run could not write goes first.
     nachtragen();
     // The store takes each new row into the entry before the round looks at the starter.
@@ -60,9 +64,8 @@ void ConsoleContext::nachtragen() {
             }
             if (--m_nachtragOffen > 0)
                 return;
-            // The file keeps only what could not be written.
-            QString dateiFehler;
-            DatabaseWorker::inDatei(m_nichtNachgetragen, wartendeDatei(), &dateiFehler);
+            // The file keeps only what could not be written, and what waits now.
+            m_datenbank->wartendeSichern();
             QString text;
             if (m_nachgetragen > 0)
                 text = m_nachgetragen == 1
@@ -77,11 +80,25 @@ void ConsoleContext::nachtragen() {
                                  ? QStringLiteral("1 Ergebnis")
                                  : QStringLiteral("%1 Ergebnisse").arg(m_nichtNachgetragen.size()),
                              m_nachtragFehler);
-            if (!dateiFehler.isEmpty())
-                text += u' ' + dateiFehler;
+            if (!m_dateiFehler.isEmpty())
+                text += u' ' + m_dateiFehler;
             datenbankMelden(text.trimmed());
         });
     }
+}
+
+bool ConsoleContext::wartendeBehalten(const QList<Schreibauftrag> &wartend) {
+    QList<Schreibauftrag> behalten = m_nichtNachgetragen;
+    // A write given without a database would fail again: nothing to keep.
+    for (const Schreibauftrag &a : wartend)
+        if (!a.datenbank.isEmpty())
+            behalten << a;
+    m_dateiFehler.clear();
+    if (DatabaseWorker::inDatei(behalten, wartendeDatei(), &m_dateiFehler))
+        return true;
+    qCWarning(lcDb) << m_dateiFehler;
+    datenbankMelden(m_dateiFehler);
+    return false;
 }
 
 bool ConsoleContext::datenbankBeenden(int ms) {
@@ -90,14 +107,7 @@ bool ConsoleContext::datenbankBeenden(int ms) {
     m_datenbankBeendet = true;
     QList<Schreibauftrag> rest;
     m_datenbankFrei = m_datenbank->beenden(ms, &rest);
-    QList<Schreibauftrag> behalten = m_nichtNachgetragen;
-    // A write given without a database would fail again: nothing to keep.
-    for (const Schreibauftrag &a : std::as_const(rest))
-        if (!a.datenbank.isEmpty())
-            behalten << a;
-    QString error;
-    if (!DatabaseWorker::inDatei(behalten, wartendeDatei(), &error))
-        qCWarning(lcDb) << error;
+    wartendeBehalten(rest);
     return m_datenbankFrei;
 }
 

@@ -118,10 +118,13 @@ private:
     std::unique_ptr<DatabaseWorker> m_datenbank;
     QList<Schreibauftrag> m_nichtNachgetragen;
     int m_nachtragOffen = 0, m_nachgetragen = 0;
-    QString m_nachtragFehler, m_datenbankMeldung;
+    QString m_nachtragFehler, m_datenbankMeldung, m_dateiFehler;
     bool m_datenbankBeendet = false, m_datenbankFrei = true;
     void nachtragen();
     void datenbankMelden(const QString &text);
+    // Writes what could not be written last time and wartend into the file of waiting results
+    // (removes it when both are empty); a failure is said.
+    bool wartendeBehalten(const QList<Schreibauftrag> &wartend);
     ResultStore *m_store = nullptr; // children of this object
     Round *m_round = nullptr;
     TimingSettings m_timingSettings;

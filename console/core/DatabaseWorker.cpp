@@ -249,6 +249,8 @@ void DatabaseWorker::schreiben(Schreibauftrag auftrag, Fertig fertig) {
     if (!datenbank.isEmpty())
         m_letzteDatenbank = datenbank;
     einreihen(nr, std::move(auftrag), std::move(datenbank), {});
+    if (m_haengtGemeldet)
+        wartendeSichern();
 }
 
 void DatabaseWorker::lesen(const QString &datenbank, Arbeit arbeit, Fertig fertig) {
@@ -278,6 +280,8 @@ void DatabaseWorker::beantwortet(quint64 nr, bool ok, const QString &error) {
     }
     if (m_fertig.isEmpty())
         m_wache.stop();
+    if (schreiben && m_gesichert)
+        wartendeSichern();
     if (schreiben) {
         if (ok)
             emit geschrieben();
@@ -301,6 +305,23 @@ void DatabaseWorker::wachen() {
     qCWarning(lcDb) << "database has not answered since" << seit.toString(Qt::ISODate);
     m_haengtGemeldet = true;
     emit haengt(seit);
+    wartendeSichern();
+}
+
+void DatabaseWorker::wartendeSichern() {
+    if (!m_sichern)
+        return;
+    QList<Schreibauftrag> wartend;
+    {
+        QMutexLocker lock(&m_gemeinsam->mutex);
+        if (m_gemeinsam->laufend && m_gemeinsam->laufend->schreiben)
+            wartend << *m_gemeinsam->laufend->schreiben;
+        for (const Job &job : m_gemeinsam->warteschlange)
+            if (job.schreiben)
+                wartend << *job.schreiben;
+    }
+    m_gesichert = !wartend.isEmpty();
+    m_sichern(wartend);
 }
 
 bool DatabaseWorker::abwarten(int ms) {

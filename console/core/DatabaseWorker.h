@@ -82,6 +82,15 @@ public:
     // True while a job has been running longer than hangsAfterMs.
     bool haengtGerade() const { return m_haengtGemeldet; }
 
+    // Keeping what waits while the database hangs: sichern is called on this object's thread
+    // with the writes not done yet (the one running first) when a job starts to hang, for each
+    // write queued while it hangs, and for each write answered until it is called with none, so
+    // that a process killed meanwhile loses nothing it was given.
+    using Sichern = std::function<void(const QList<Schreibauftrag> &wartend)>;
+    void setSichern(Sichern sichern) { m_sichern = std::move(sichern); }
+    // Calls sichern now with what waits (also when nothing does).
+    void wartendeSichern();
+
     // Waits until every job given has been answered and its answer delivered, at most ms; true
     // when nothing is left. For the orderly end and for tests: the user-interface thread blocks
     // meanwhile.
@@ -128,4 +137,6 @@ private:
     bool m_beendet = false;
     QString m_letzteDatenbank;
     QTimer m_wache;
+    Sichern m_sichern;
+    bool m_gesichert = false; // sichern was last called with writes
 };

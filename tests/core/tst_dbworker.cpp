@@ -167,8 +167,9 @@ private slots:
 
 // The server stops before a finish: the finish gives its time at once, the confirmation and a
 // status key of the next starter wait in order with "Speichern läuft" and the result on screen,
-// impulses are still taken, and the console says within 3 s since when the database does not
-// answer. Once the server goes on, the three writes go through in the order given, each once.
+// impulses are still taken, the console says within 3 s since when the database does not
+// answer, and what waits is kept in a file for as long as it waits. Once the server goes on, the three writes
+// go through in the order given, each once.
 void TestDbWorker::hungServerKeepsTheTimingGoing() {
     Server server;
     QString error;
@@ -200,10 +201,6 @@ void TestDbWorker::hungServerKeepsTheTimingGoing() {
     QCOMPARE(r.round().zustand(), ImZiel);
     QCOMPARE(r.round().zeitText(), QStringLiteral("61.23"));
     QCOMPARE(r.console.store().ausstehend(), 2);
-    // The next starter did not start.
-    r.waehlen(server.b, 8);
-    r.round().nichtAngetreten();
-    QCOMPARE(r.console.store().ausstehend(), 3);
     // Impulses are still taken while the database hangs.
     const qsizetype stops = r.log.liste(true).size();
     r.clock.advanceMs(2'000);
@@ -216,6 +213,22 @@ void TestDbWorker::hungServerKeepsTheTimingGoing() {
     QCOMPARE(datenbankHaengtText(seit),
              QStringLiteral("Datenbank antwortet nicht seit ") + seit.toString(QStringLiteral("HH:mm:ss")));
     QVERIFY(r.worker().haengtGerade());
+    // While it hangs, what waits is in the home folder at every moment: a process killed now
+    // (no orderly end) loses none of it.
+    const QString datei = r.console.wartendeDatei();
+    auto imFile = [&datei] {
+        QString e;
+        QList<qint64> zeilen;
+        for (const Schreibauftrag &a : DatabaseWorker::ausDatei(datei, &e))
+            zeilen << a.zeile;
+        return zeilen;
+    };
+    QCOMPARE(imFile(), (QList<qint64>{server.a, server.a}));
+    // The next starter did not start: queued while it hangs, kept at once.
+    r.waehlen(server.b, 8);
+    r.round().nichtAngetreten();
+    QCOMPARE(r.console.store().ausstehend(), 3);
+    QCOMPARE(imFile(), (QList<qint64>{server.a, server.a, server.b}));
     QCOMPARE(geschrieben.size(), 1);
     QCOMPARE(r.round().zustand(), ImZiel);
 
@@ -229,6 +242,8 @@ void TestDbWorker::hungServerKeepsTheTimingGoing() {
     QCOMPARE(r.console.store().ausstehend(), 0);
     QCOMPARE(laeuft.last().first().toBool(), false);
     QCOMPARE(r.round().zustand(), Bereit);
+    // All written: nothing is kept.
+    QVERIFY(!QFile::exists(datei));
 
     const QList<QVariantMap> prf =
         server.rows(QStringLiteral("select ID, ZEIT1UMLAUF, AUSGRUND, BOOL_START from PRF order by KOPFNR"));
