@@ -43,9 +43,15 @@ StartListModel::StartListModel(QObject *parent) : QAbstractTableModel(parent) {
 
 bool StartListModel::load(PrfRepository &repository, int prnum, int abteilung, const QString &orderLine,
                           QString *error) {
-    beginResetModel();
     prf::ListRows list;
-    m_open = repository.readList(prnum, abteilung, orderLine, &list, error);
+    const bool ok = repository.readList(prnum, abteilung, orderLine, &list, error);
+    setList(std::move(list), ok);
+    return ok;
+}
+
+void StartListModel::setList(prf::ListRows list, bool open) {
+    beginResetModel();
+    m_open = open;
     m_fields = list.fields;
     m_rows = std::move(list.rows);
     m_columnOf.clear();
@@ -53,7 +59,6 @@ bool StartListModel::load(PrfRepository &repository, int prnum, int abteilung, c
         if (!m_columnOf.contains(m_fields[i]))
             m_columnOf.insert(m_fields[i], i + 1);
     endResetModel();
-    return m_open;
 }
 
 void StartListModel::clear() {

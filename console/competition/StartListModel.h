@@ -20,6 +20,9 @@ public:
     // Reads the competition's list with its ranks and replaces the rows; on failure the list is
     // left empty (closed).
     bool load(PrfRepository &repository, int prnum, int abteilung, const QString &orderLine, QString *error);
+    // Replaces the rows with a list read elsewhere (the database thread); open false: a read
+    // that failed (the list is closed).
+    void setList(prf::ListRows list, bool open = true);
     void clear();
     bool isOpen() const { return m_open; }
 

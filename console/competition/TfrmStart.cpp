@@ -1,5 +1,7 @@
 #include "TfrmStart.h"
 
+#include <QPointer>
+
 #include "TfrmVerlauf.h"
 
 #include "GridLayout.h"
@@ -37,6 +39,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -111,6 +114,7 @@ TfrmStart::TfrmStart(ConsoleContext *console) : m_console(console) {
     // A confirmed store changed the list; its line goes to the status bar.
     ResultStore &store = m_console->store();
     connect(&store, &ResultStore::listeGeaendert, this, &TfrmStart::refreshList);
+    store.setNachlesen([this] { return nachlesen(); });
     connect(&store, &ResultStore::statuszeile, this,
             [this](const QString &text) { statusBar()->showMessage(text); });
     auto *central = new QWidget(this);
@@ -391,24 +395,60 @@ bool TfrmStart::reloadList(const QString &orderLine, bool withLogFile) {
     return true;
 }
 
-void TfrmStart::zeitmarkenLaden() {
+bool TfrmStart::zeitmarkenNoetig() const {
     // [Plausibilitaet] KorrekturMarkieren=0 switches the marker off.
-    const prf::ResultColumns &spalten = m_console->competition().spalten();
-    if (!m_console->ini().readBool(QStringLiteral("Plausibilitaet"), QStringLiteral("KorrekturMarkieren"),
-                                   true) ||
-        !m_console->competition().speichert() || spalten.zeit.isEmpty()) {
-        IBQueryStart->setZeitmarken({}, {});
-        return;
-    }
+    return m_console->ini().readBool(QStringLiteral("Plausibilitaet"), QStringLiteral("KorrekturMarkieren"),
+                                     true) &&
+           m_console->competition().speichert() && !m_console->competition().spalten().zeit.isEmpty();
+}
+
+void TfrmStart::zeitmarkenSetzen(const QList<verlauf::Version> &verlauf) {
+    const QString &zeit = m_console->competition().spalten().zeit;
+    IBQueryStart->setZeitmarken(zeitmarke::gemesseneZeiten(verlauf, zeit), zeit);
+}
+
+void TfrmStart::zeitmarkenLaden() {
     QList<verlauf::Version> verlauf;
     QString error;
-    if (!m_console->repository().verlaufDerPruefung(prfNr(), abtNr(), &verlauf, &error)) {
+    if (zeitmarkenNoetig() && !m_console->repository().verlaufDerPruefung(prfNr(), abtNr(), &verlauf, &error))
         // The list stands without its markers; the history is the history window's to report.
         qCWarning(lcDb) << "history for the time markers not read:" << error;
-        IBQueryStart->setZeitmarken({}, {});
-        return;
-    }
-    IBQueryStart->setZeitmarken(zeitmarke::gemesseneZeiten(verlauf, spalten.zeit), spalten.zeit);
+    zeitmarkenSetzen(verlauf);
+}
+
+ResultStore::Nachlesen TfrmStart::nachlesen() {
+    struct Gelesen {
+        prf::ListRows liste;
+        QList<verlauf::Version> verlauf;
+    };
+    auto gelesen = std::make_shared<Gelesen>();
+    const int prf = prfNr(), abt = abtNr();
+    const bool marken = zeitmarkenNoetig();
+    QPointer<TfrmStart> fenster(this);
+    return {[gelesen, prf, abt, marken](PrfRepository &repository, QString *error) {
+                if (!repository.readList(prf, abt, prf::defaultOrder, &gelesen->liste, error))
+                    return false;
+                QString verlaufFehler;
+                if (marken && !repository.verlaufDerPruefung(prf, abt, &gelesen->verlauf, &verlaufFehler)) {
+                    qCWarning(lcDb) << "history for the time markers not read:" << verlaufFehler;
+                    gelesen->verlauf.clear();
+                }
+                return true;
+            },
+            [fenster, gelesen, prf, abt](bool ok) {
+                // The timekeeper has gone on to another competition meanwhile: it has its list.
+                if (!fenster || fenster->prfNr() != prf || fenster->abtNr() != abt)
+                    return;
+                if (!ok) {
+                    // Read again here, with the reconnect and the error said.
+                    fenster->refreshList();
+                    return;
+                }
+                fenster->IBQueryStart->setList(std::move(gelesen->liste));
+                fenster->zeitmarkenSetzen(gelesen->verlauf);
+                if (fenster->IBQueryStart->rowCount() > 0)
+                    fenster->setCurrentRow(0);
+            }};
 }
 
 void TfrmStart::writeLogHeader() {

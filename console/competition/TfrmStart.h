@@ -1,6 +1,8 @@
 #pragma once
 
 #include "GridLayout.h"
+#include "common/ResultHistory.h"
+#include "console/core/ResultStore.h"
 #include "console/ranking/JudgingMode.h"
 
 #include <QLabel>
@@ -163,6 +165,11 @@ private:
     void writeLogHeader();
     // The measured times of the list's rows, for the marker of a corrected time.
     void zeitmarkenLaden();
+    // Whether the list marks corrected times; the marks from a competition's history.
+    bool zeitmarkenNoetig() const;
+    void zeitmarkenSetzen(const QList<verlauf::Version> &verlauf);
+    // The list read again behind a store, on the database thread.
+    ResultStore::Nachlesen nachlesen();
     void showError(const QString &text);
 
     ConsoleContext *m_console;

@@ -118,33 +118,57 @@ ResultStore::Ausgang ResultStore::speichern(verlauf::Quelle quelle, Antwort antw
     // never for a result that was not stored.
     const std::pair<QString, QStringList> roboter =
         m_console.timingSettings().roboToris ? roboterSatz() : std::pair<QString, QStringList>{};
+    // The list is read right behind the write, so that what follows the store sees it at once:
+    // the store goes on only when both answered.
+    const Nachlesen nachlesen = m_nachlesen ? m_nachlesen() : Nachlesen{};
+    auto weiter = [this, id, zeile, antwort = std::move(antwort), roboter,
+                   anwenden = nachlesen.anwenden](bool ok, const QString &error, bool gelesen) {
+        if (!ok) {
+            qCWarning(lcDb) << "store failed:" << error;
+            const Ausgang ausgang{Ausgang::Fehlgeschlagen,
+                                  QStringLiteral("Das Ergebnis kann nicht gespeichert werden: ") + error};
+            if (antwort)
+                antwort(ausgang);
+            else
+                emit fehler(ausgang.text);
+            return;
+        }
+        if (!roboter.second.isEmpty())
+            m_console.robot().enqueue(roboter.first, roboter.second);
+        emit statuszeile(zeile);
+        // A row saved by hand is no longer a provisional timing result: a later scroll must
+        // not write the values from before the finish over it.
+        if (m_vorlaeufigID == id)
+            m_vorlaeufigID = 0;
+        if (anwenden)
+            anwenden(gelesen);
+        else
+            emit listeGeaendert();
+        emit speichernBeendet();
+        if (antwort)
+            antwort({});
+    };
+    if (!nachlesen.arbeit) {
+        schreiben(
+            id, ergebnis::spalten(pruefung.spalten(), zweiPhasen),
+            ergebnis::bestaetigt(pruefung.wertung(), eingabe), quelle,
+            [weiter](bool ok, const QString &error) { weiter(ok, error, false); }, roboter.first,
+            roboter.second);
+        return {Ausgang::Eingereiht, {}};
+    }
+    auto geschrieben = std::make_shared<std::pair<bool, QString>>(false, QString());
     schreiben(
         id, ergebnis::spalten(pruefung.spalten(), zweiPhasen),
         ergebnis::bestaetigt(pruefung.wertung(), eingabe), quelle,
-        [this, id, zeile, antwort = std::move(antwort), roboter](bool ok, const QString &error) {
-            if (!ok) {
-                qCWarning(lcDb) << "store failed:" << error;
-                const Ausgang ausgang{Ausgang::Fehlgeschlagen,
-                                      QStringLiteral("Das Ergebnis kann nicht gespeichert werden: ") + error};
-                if (antwort)
-                    antwort(ausgang);
-                else
-                    emit fehler(ausgang.text);
-                return;
-            }
-            if (!roboter.second.isEmpty())
-                m_console.robot().enqueue(roboter.first, roboter.second);
-            emit statuszeile(zeile);
-            // A row saved by hand is no longer a provisional timing result: a later scroll must
-            // not write the values from before the finish over it.
-            if (m_vorlaeufigID == id)
-                m_vorlaeufigID = 0;
-            emit listeGeaendert();
-            emit speichernBeendet();
-            if (antwort)
-                antwort({});
+        [geschrieben](bool ok, const QString &error) {
+            *geschrieben = {ok, error};
         },
         roboter.first, roboter.second);
+    const DatabaseConnection &verbindung = m_console.connection();
+    m_console.datenbank().lesen(verbindung.isOpen() ? verbindung.databaseName() : QString(), nachlesen.arbeit,
+                                [weiter, geschrieben](bool gelesen, const QString &) {
+                                    weiter(geschrieben->first, geschrieben->second, gelesen);
+                                });
     return {Ausgang::Eingereiht, {}};
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 
 class ConsoleContext;
+class PrfRepository;
 
 // The one path by which a result reaches its PRF row. The round stores a finish provisionally
 // and confirms it here, the main window's "&Speichern" and the status keys save here, and a
@@ -84,6 +85,16 @@ public:
     // Without an answer, a failure that comes later is said through fehler.
     Ausgang zuruecknehmen(Antwort antwort = {});
 
+    // The list read again after a confirmed store: arbeit runs on the database thread right
+    // behind the write, and anwenden shows what it read on this thread, where the store would
+    // otherwise say listeGeaendert (ok false: the read failed). The window that shows the list
+    // gives a fresh pair for each store; without one, listeGeaendert is said.
+    struct Nachlesen {
+        std::function<bool(PrfRepository &repository, QString *error)> arbeit;
+        std::function<void(bool ok)> anwenden;
+    };
+    void setNachlesen(std::function<Nachlesen()> nachlesen) { m_nachlesen = std::move(nachlesen); }
+
     // Result writes queued and not answered yet ("Speichern läuft").
     int ausstehend() const { return m_ausstehend; }
 
@@ -125,4 +136,5 @@ private:
     qint64 m_vorlaeufigID = 0;
     ResultTexts m_alt;
     int m_ausstehend = 0;
+    std::function<Nachlesen()> m_nachlesen;
 };

@@ -27,6 +27,7 @@ private slots:
     void abweichend_data();
     void abweichend();
     void korrigierteZeitInDerListe();
+    void listeNachDemSpeichern();
 };
 
 namespace {
@@ -249,9 +250,13 @@ void TestAenderung::korrigierteZeitInDerListe() {
     f.console->entry().setTexts({"0", "70.5", "0", {}, {}, {}, {}});
     QVERIFY(store.vorlaeufigSpeichern().ok());
     QVERIFY(store.speichern(verlauf::Quelle::Zeitmessung).ok());
+    StartListModel *m = s->IBQueryStart;
+    // The list read right behind the store carries the marker at once.
+    QVERIFY(f.warten());
+    QCOMPARE(m->zeitmarke(zeileVon(s, a)),
+             QStringLiteral("Zeit von Hand geändert: gemessen 65.12 s, gespeichert 64.00 s"));
 
     QVERIFY(s->Start1Click());
-    StartListModel *m = s->IBQueryStart;
     const int ra = zeileVon(s, a), rb = zeileVon(s, b);
     QVERIFY(ra >= 0 && rb >= 0);
     QCOMPARE(m->zeitmarke(ra),
@@ -270,6 +275,30 @@ void TestAenderung::korrigierteZeitInDerListe() {
     f.console->ini().writeBool(QStringLiteral("Plausibilitaet"), QStringLiteral("KorrekturMarkieren"), false);
     QVERIFY(s->Start1Click());
     QCOMPARE(m->zeitmarke(zeileVon(s, a)), QString());
+}
+
+// The list after a save is read on the database thread right behind the write, not on the
+// window's connection: a database that hangs then holds no window. The list shows the stored
+// result and goes on to the next starter still to start.
+void TestAenderung::listeNachDemSpeichern() {
+    ConsoleFixture f;
+    const qint64 a = f.database.addStarter(1, 0, 1, 285, "Casall Ask", "Rolf Göran");
+    const qint64 b = f.database.addStarter(1, 0, 2, 17, "Big Star", "Nick Skelton");
+    TfrmStart *s = f.start();
+    QVERIFY(s->wertungWaehlen(JudgingMode::Round));
+    QVERIFY(f.select(a));
+    eintragen(s, "4", "65.12");
+    QVERIFY(s->btnSpeichernClick());
+    // The window's own connection is gone before the store answers: a read on it would open it
+    // again.
+    f.console->connection().close();
+    QVERIFY(f.warten());
+    QVERIFY(!f.console->connection().isOpen());
+    const int ra = zeileVon(s, a);
+    QVERIFY(ra >= 0);
+    QCOMPARE(s->IBQueryStart->value(ra, QStringLiteral("ZEIT1UMLAUF")).toDouble(), 65.12);
+    QCOMPARE(s->IBQueryStart->value(ra, QStringLiteral("BOOL_START")).toInt(), 0);
+    QCOMPARE(s->currentId(), b);
 }
 
 QTEST_MAIN(TestAenderung)
