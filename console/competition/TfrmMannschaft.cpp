@@ -1,11 +1,14 @@
 #include "TfrmMannschaft.h"
 
 #include "common/Database.h"
+#include "common/Logging.h"
 #include "common/NumberText.h"
 #include "console/core/ConsoleContext.h"
+#include "console/core/DatabaseWorker.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -88,37 +91,66 @@ TfrmMannschaft::TfrmMannschaft(ConsoleContext *console) : QDialog(console->mainW
 
 TfrmMannschaft::~TfrmMannschaft() = default;
 
-bool TfrmMannschaft::FormActivate() {
+void TfrmMannschaft::FormActivate() {
     // An empty ranking selects no team, and a failed one reads nothing: neither may leave the
     // riders of an earlier competition or database on show.
     fill(IBQueryMannschaft, {}, teamColumns);
     fill(IBQueryReiter, {}, riderColumns);
-    DatabaseConnection &verbindung = m_console->connection();
-    QString error;
-    if (!verbindung.open(m_console->competition().databaseName(), db::loginFrom(m_console->ini()), &error))
-        return false;
-    QList<QVariantMap> rows;
-    if (!verbindung.run([&rows](PrfRepository &r, QString *e) { return r.teamRanking(&rows, e); }, &error))
-        return false;
-    fill(IBQueryMannschaft, rows, teamColumns);
-    for (int r = 0; r < rows.size(); ++r)
-        IBQueryMannschaft->item(r, 0)->setData(rows[r].value(QStringLiteral("MANNSCHAFTSNUMMER")),
-                                               teamNumberRole);
-    if (!rows.isEmpty()) {
-        DBGrid1->setCurrentIndex(IBQueryMannschaft->index(0, 0));
-        teamGewaehlt(0);
-    }
-    return true;
+    struct Gelesen {
+        QList<QVariantMap> teams, reiter;
+    };
+    auto gelesen = std::make_shared<Gelesen>();
+    const quint64 lesung = ++m_lesung;
+    QPointer<TfrmMannschaft> fenster(this);
+    m_console->datenbank().lesen(
+        m_console->competition().databaseName(),
+        [gelesen](PrfRepository &r, QString *e) {
+            if (!r.teamRanking(&gelesen->teams, e))
+                return false;
+            // The first team is selected: its riders come with the ranking.
+            if (!gelesen->teams.isEmpty())
+                r.teamRiders(gelesen->teams.first().value(QStringLiteral("MANNSCHAFTSNUMMER")),
+                             &gelesen->reiter);
+            return true;
+        },
+        [fenster, gelesen, lesung](bool ok, const QString &error) {
+            if (!fenster || lesung != fenster->m_lesung)
+                return;
+            if (!ok) {
+                qCWarning(lcDb) << "team ranking not read:" << error;
+                return;
+            }
+            fenster->m_fuellt = true;
+            fill(fenster->IBQueryMannschaft, gelesen->teams, teamColumns);
+            for (int r = 0; r < gelesen->teams.size(); ++r)
+                fenster->IBQueryMannschaft->item(r, 0)->setData(
+                    gelesen->teams[r].value(QStringLiteral("MANNSCHAFTSNUMMER")), teamNumberRole);
+            if (!gelesen->teams.isEmpty())
+                fenster->DBGrid1->setCurrentIndex(fenster->IBQueryMannschaft->index(0, 0));
+            fill(fenster->IBQueryReiter, gelesen->reiter, riderColumns);
+            fenster->m_fuellt = false;
+        });
 }
 
 void TfrmMannschaft::teamGewaehlt(int row) {
-    IBQueryReiter->clear();
-    if (row < 0 || row >= IBQueryMannschaft->rowCount() || !m_console->connection().isOpen())
+    if (m_fuellt)
         return;
-    QList<QVariantMap> rows;
+    IBQueryReiter->clear();
+    if (row < 0 || row >= IBQueryMannschaft->rowCount())
+        return;
     const QVariant team = IBQueryMannschaft->item(row, 0)->data(teamNumberRole);
-    if (m_console->repository().teamRiders(team, &rows))
-        fill(IBQueryReiter, rows, riderColumns);
+    auto reiter = std::make_shared<QList<QVariantMap>>();
+    const quint64 lesung = ++m_lesung;
+    QPointer<TfrmMannschaft> fenster(this);
+    m_console->datenbank().lesen(
+        m_console->competition().databaseName(),
+        [team, reiter](PrfRepository &r, QString *e) { return r.teamRiders(team, reiter.get(), e); },
+        [fenster, reiter, lesung](bool ok, const QString &error) {
+            if (!ok)
+                qCWarning(lcDb) << "team riders not read:" << error;
+            else if (fenster && lesung == fenster->m_lesung)
+                fill(fenster->IBQueryReiter, *reiter, riderColumns);
+        });
 }
 
 void TfrmMannschaft::showEvent(QShowEvent *event) {

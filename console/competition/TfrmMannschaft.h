@@ -7,7 +7,9 @@ class QStandardItemModel;
 class QTableView;
 
 // "Mannschaftrangierung": how the teams of the competition stand (procedure RANG_MANNSCHAFT),
-// and the riders of the selected team. Reads through the console's connection.
+// and the riders of the selected team. Reads on the console's database thread, behind the
+// results queued before: a database that hangs leaves the window empty, never the console
+// frozen.
 class TfrmMannschaft : public QDialog {
     Q_OBJECT
 public:
@@ -19,9 +21,9 @@ public:
     QTableView *DBGrid1;
     QTableView *DBGrid2;
 
-    // Reads both grids anew on the console's connection (opened when it is not yet); false when
-    // the ranking cannot be read (the grids stay empty).
-    bool FormActivate();
+    // Empties both grids and reads them anew; they fill when the read answers (they stay empty
+    // when the ranking cannot be read).
+    void FormActivate();
     // The selected team changed: lists its riders.
     void teamGewaehlt(int row);
 
@@ -30,4 +32,8 @@ protected:
 
 private:
     ConsoleContext *m_console;
+    // Only the answer of the last read is shown.
+    quint64 m_lesung = 0;
+    // The grids are being filled by an answer: the selection it sets reads nothing.
+    bool m_fuellt = false;
 };

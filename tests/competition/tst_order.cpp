@@ -215,9 +215,11 @@ void TestOrder::jumpOffSetupRefusesText() {
 void TestOrder::teamRanking() {
     ConsoleFixture f;
     TestDatabase &d = f.database;
+    QList<qint64> ids;
     d.exec("insert into EINSTELLUNG (PRUEFUNG, ABT, MANNSCHAFT) values (1, 0, 1)");
     auto rider = [&](int kopf, int team, const char *name, double faults, double time) {
         const qint64 id = d.addStarter(1, 0, kopf, kopf, QStringLiteral("Pferd %1").arg(kopf), "R");
+        ids << id;
         d.exec("update PRF set MANNSCHAFTNUMMER = :t, STEXT = :n, FEHLER1UMLAUF = :f, ZEIT1UMLAUF = :z where "
                "ID = :id",
                {{"t", team}, {"n", name}, {"f", faults}, {"z", time}, {"id", id}});
@@ -230,6 +232,7 @@ void TestOrder::teamRanking() {
     TfrmMannschaft *m = f.console->frmMannschaft;
     f.start()->Mannschaftsrangierung1->trigger();
     QVERIFY(m->isVisible());
+    QVERIFY(f.warten());
     QCOMPARE(m->IBQueryMannschaft->rowCount(), 2);
     QCOMPARE(m->IBQueryMannschaft->headerData(2, Qt::Horizontal).toString(), QStringLiteral("FEHLER"));
     QCOMPARE(m->IBQueryMannschaft->item(0, 1)->text(), QStringLiteral("Süd"));
@@ -242,12 +245,28 @@ void TestOrder::teamRanking() {
     horses.sort();
     QCOMPARE(horses, (QStringList{"Pferd 3", "Pferd 4"}));
     m->DBGrid1->setCurrentIndex(m->IBQueryMannschaft->index(1, 0));
+    QVERIFY(f.warten());
     QCOMPARE(m->IBQueryReiter->rowCount(), 2);
     QVERIFY(m->IBQueryReiter->item(0, 0)->text() == "1" || m->IBQueryReiter->item(0, 0)->text() == "2");
+
+    // A finish of rider 3 with 8 faults, as the round stores it and then asks for the team
+    // ranking: the ranking shows the finish.
+    QVERIFY(f.start()->wertungWaehlen(ranking::JudgingMode::Round));
+    QVERIFY(f.select(ids[2]));
+    ResultStore &store = f.console->store();
+    store.vorlaeufigMerken(ids[2]);
+    f.console->entry().setTexts({"8", "68", "0", {}, {}, {}, {}});
+    QVERIFY(store.vorlaeufigSpeichern().ok());
+    f.console->mannschaftAktualisieren();
+    QVERIFY(f.warten());
+    QCOMPARE(m->IBQueryMannschaft->item(0, 1)->text(), QStringLiteral("Nord"));
     m->close();
-    // The window reads on the console's connection; it opens none of its own.
-    QCOMPARE(QSqlDatabase::connectionNames().filter(QStringLiteral("parcoura")),
-             QStringList{QStringLiteral("parcoura-main")});
+    // The window reads on the console's database thread; it opens no connection of its own.
+    QStringList verbindungen = QSqlDatabase::connectionNames().filter(QStringLiteral("parcoura"));
+    verbindungen.sort();
+    QCOMPARE(verbindungen.size(), 2);
+    QCOMPARE(verbindungen[0], QStringLiteral("parcoura-main"));
+    QVERIFY2(verbindungen[1].startsWith(QStringLiteral("parcoura-worker-")), qPrintable(verbindungen[1]));
 }
 
 void TestOrder::teamRankingAfterCompetitionSwitch() {
@@ -264,6 +283,7 @@ void TestOrder::teamRankingAfterCompetitionSwitch() {
     QVERIFY(f.start()->Start1Click());
     TfrmMannschaft *m = f.console->frmMannschaft;
     f.start()->Mannschaftsrangierung1->trigger();
+    QVERIFY(f.warten());
     QCOMPARE(m->IBQueryReiter->rowCount(), 2);
     m->close();
 
@@ -280,6 +300,7 @@ void TestOrder::teamRankingAfterCompetitionSwitch() {
     f.start()->Import1->trigger();
     QCOMPARE(f.console->frmUebernahme->prfNr(), 2);
     f.start()->Mannschaftsrangierung1->trigger();
+    QVERIFY(f.warten());
     QCOMPARE(m->IBQueryMannschaft->rowCount(), 0);
     QCOMPARE(m->IBQueryReiter->rowCount(), 0);
     m->close();
@@ -287,10 +308,12 @@ void TestOrder::teamRankingAfterCompetitionSwitch() {
     // A ranking that cannot be read shows nothing of an earlier one.
     d.exec("update EINSTELLUNG set PRUEFUNG = 1");
     f.start()->Mannschaftsrangierung1->trigger();
+    QVERIFY(f.warten());
     QCOMPARE(m->IBQueryReiter->rowCount(), 2);
     m->close();
     f.console->competition().setDatabaseName(f.home.filePath("fehlt.fdb"));
     f.start()->Mannschaftsrangierung1->trigger();
+    QVERIFY(f.warten());
     QCOMPARE(m->IBQueryMannschaft->rowCount(), 0);
     QCOMPARE(m->IBQueryReiter->rowCount(), 0);
     m->close();
