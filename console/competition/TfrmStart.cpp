@@ -369,6 +369,11 @@ bool TfrmStart::refreshList() {
 
 bool TfrmStart::reloadList(const QString &orderLine, bool withLogFile) {
     QString error;
+    // A database that hangs would hold every window here: the list stays as it stands.
+    if (!m_console->datenbankAntwortet(&error)) {
+        showError(error);
+        return false;
+    }
     if (!connectDatabase(&error)) {
         IBQueryStart->clear();
         showError(error);

@@ -111,6 +111,15 @@ bool ConsoleContext::datenbankBeenden(int ms) {
     return m_datenbankFrei;
 }
 
+bool ConsoleContext::datenbankAntwortet(QString *error) const {
+    if (!m_datenbank->haengtGerade())
+        return true;
+    if (error)
+        *error = datenbankHaengtText(m_datenbank->haengtSeit()) +
+                 QStringLiteral(". Versuchen Sie es wieder, sobald sie antwortet.");
+    return false;
+}
+
 QString ConsoleContext::wartendeDatei() const {
     return homeFile(QStringLiteral("datenbank-warteschlange.json"));
 }

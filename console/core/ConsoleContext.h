@@ -53,6 +53,10 @@ public:
     // The database thread of the timing path: the result writes, the rank and the list after a
     // store, in order, without the user-interface thread waiting.
     DatabaseWorker &datenbank() { return *m_datenbank; }
+    // False while the database thread says that the database does not answer: a read or write
+    // on this thread would freeze every window. *error says since when, and that nothing was
+    // done.
+    bool datenbankAntwortet(QString *error) const;
     // Writes the last run left waiting are kept in this file of the home folder. They are given
     // to the database thread when the console starts, before anything else is written, and
     // said through datenbankMeldung.

@@ -304,6 +304,7 @@ void DatabaseWorker::wachen() {
     }
     qCWarning(lcDb) << "database has not answered since" << seit.toString(Qt::ISODate);
     m_haengtGemeldet = true;
+    m_haengtSeit = seit;
     emit haengt(seit);
     wartendeSichern();
 }

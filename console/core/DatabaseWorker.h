@@ -79,8 +79,9 @@ public:
     // Jobs given and not answered yet; the writes among them.
     int offen() const { return int(m_fertig.size()); }
     int offeneSchreibauftraege() const { return m_offeneSchreiben; }
-    // True while a job has been running longer than hangsAfterMs.
+    // True while a job has been running longer than hangsAfterMs; since when it runs.
     bool haengtGerade() const { return m_haengtGemeldet; }
+    QDateTime haengtSeit() const { return m_haengtSeit; }
 
     // Keeping what waits while the database hangs: sichern is called on this object's thread
     // with the writes not done yet (the one running first) when a job starts to hang, for each
@@ -134,6 +135,7 @@ private:
     quint64 m_naechste = 0;
     int m_offeneSchreiben = 0;
     bool m_haengtGemeldet = false;
+    QDateTime m_haengtSeit;
     bool m_beendet = false;
     QString m_letzteDatenbank;
     QTimer m_wache;

@@ -16,6 +16,8 @@ TdmImport::TdmImport(ConsoleContext *console) : m_console(console) {
 TdmImport::~TdmImport() = default;
 
 bool TdmImport::connectTo(const QString &databaseName, QString *error) {
+    if (!m_console->datenbankAntwortet(error))
+        return false;
     // The history names the timekeeper of the settings, else the account.
     m_console->repository().setWer(
         m_console->ini().readString(QStringLiteral("Verlauf"), QStringLiteral("Zeitnehmer")));

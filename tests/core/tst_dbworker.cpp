@@ -213,6 +213,11 @@ void TestDbWorker::hungServerKeepsTheTimingGoing() {
     QCOMPARE(datenbankHaengtText(seit),
              QStringLiteral("Datenbank antwortet nicht seit ") + seit.toString(QStringLiteral("HH:mm:ss")));
     QVERIFY(r.worker().haengtGerade());
+    // The windows' own database work ("Aktualisierung", an import) is refused meanwhile rather
+    // than freezing them.
+    QString nein;
+    QVERIFY(!r.console.datenbankAntwortet(&nein));
+    QVERIFY2(nein.startsWith(datenbankHaengtText(seit)), qPrintable(nein));
     // While it hangs, what waits is in the home folder at every moment: a process killed now
     // (no orderly end) loses none of it.
     const QString datei = r.console.wartendeDatei();
@@ -238,6 +243,7 @@ void TestDbWorker::hungServerKeepsTheTimingGoing() {
     QCOMPARE(antwortet.size(), 1);
     QCOMPARE(haengt.size(), 1);
     QVERIFY(!r.worker().haengtGerade());
+    QVERIFY(r.console.datenbankAntwortet(&nein));
     QCOMPARE(geschrieben.size(), 4);
     QCOMPARE(r.console.store().ausstehend(), 0);
     QCOMPARE(laeuft.last().first().toBool(), false);
