@@ -564,6 +564,10 @@ void Console::punkterechnerZeigen() {
 }
 
 void Console::drucken(Liste liste) {
+    if (QString error; !datenbankAntwortet(&error)) {
+        dialogs::error(frmStart, QStringLiteral("Fehler"), error);
+        return;
+    }
     PrfRepository &db = repository();
     const int n = competition().prfNr();
     const int a = competition().abtNr();

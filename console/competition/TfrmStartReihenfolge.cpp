@@ -131,6 +131,10 @@ bool TfrmStart::MoveStarter(int from, int to) {
         showError(QStringLiteral("Die Teilnehmerliste ist nicht geladen."));
         return false;
     }
+    if (QString error; !m_console->datenbankAntwortet(&error)) {
+        showError(error);
+        return false;
+    }
     DBGrid1->setUpdatesEnabled(false);
     QList<std::pair<qint64, int>> nummern;
     int offset = 0;

@@ -65,6 +65,10 @@ void TfrmStecheneinstellen::btnAusfuehrenClick() {
                            .arg(edtPlatz->text()));
         return;
     }
+    if (QString error; !m_console->datenbankAntwortet(&error)) {
+        dialogs::error(this, QStringLiteral("Fehler"), error);
+        return;
+    }
     PrfRepository &repository = m_console->repository();
     if (!repository.isOpen()) {
         dialogs::error(this, QStringLiteral("Fehler"),

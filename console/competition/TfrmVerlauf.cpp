@@ -56,9 +56,11 @@ TfrmVerlauf::TfrmVerlauf(ConsoleContext *console, qint64 prfId, const QString &s
 bool TfrmVerlauf::laden() {
     QString error;
     QList<verlauf::Version> versionen;
-    const bool ok = m_console->connection().run(
-        [&](PrfRepository &repository, QString *e) { return repository.versionen(m_prfId, &versionen, e); },
-        &error);
+    const bool ok =
+        m_console->datenbankAntwortet(&error) &&
+        m_console->connection().run([&](PrfRepository &repository,
+                                        QString *e) { return repository.versionen(m_prfId, &versionen, e); },
+                                    &error);
     m_versionen = ok ? versionen : QList<verlauf::Version>();
     tabelle->setRowCount(int(m_versionen.size()));
     for (int r = 0; r < m_versionen.size(); ++r) {

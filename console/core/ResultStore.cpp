@@ -48,6 +48,10 @@ void ResultStore::schreiben(qint64 id, const prf::ResultColumns &spalten, const 
 
 ResultStore::Ausgang ResultStore::wiederherstellen(qint64 versionId, bool davor, const QString &grund) {
     QString error;
+    // A database that hangs would hold every window here.
+    if (!m_console.datenbankAntwortet(&error))
+        return {Ausgang::Fehlgeschlagen,
+                QStringLiteral("Die Fassung kann nicht wiederhergestellt werden: ") + error};
     if (!m_console.connection().run(
             [&](PrfRepository &repository, QString *e) {
                 return repository.wiederherstellen(versionId, davor, grund, e);

@@ -384,7 +384,7 @@ bool TfrmDressur::btnSpeichernClick() {
     v.ergebnis = r.key;
     const qint64 id = s.id();
     QString error;
-    if (!m_console->repository().writeDressage(id, v, &error)) {
+    if (!m_console->datenbankAntwortet(&error) || !m_console->repository().writeDressage(id, v, &error)) {
         dialogs::error(this, QStringLiteral("Achtung"), error);
         return false;
     }
@@ -405,7 +405,7 @@ bool TfrmDressur::statusSpeichern(int boolStart, std::optional<int> ausgrund, st
     v.ausgrund = ausgrund;
     v.ergebnis = std::move(key);
     QString error;
-    if (!m_console->repository().writeDressage(s.id(), v, &error)) {
+    if (!m_console->datenbankAntwortet(&error) || !m_console->repository().writeDressage(s.id(), v, &error)) {
         dialogs::error(this, QStringLiteral("Achtung"), error);
         return false;
     }

@@ -191,6 +191,10 @@ bool TfrmTeilnehmer_einfugen::btnEinfuegenClick() {
         starter.mannschaftsplatz = *teamPlatz;
     }
     QString error;
+    if (!m_console->datenbankAntwortet(&error)) {
+        fehler(QStringLiteral("Der Teilnehmer wurde nicht eingefügt. ") + error);
+        return false;
+    }
     if (!m_console->repository().insertStarter(starter, &error)) {
         fehler(QStringLiteral("Der Teilnehmer wurde nicht eingefügt. ") + error);
         return false;
@@ -243,6 +247,10 @@ bool TfrmTeilnehmer_einfugen::btnDatenspeichernClick() {
     starter.prnum = *prnum;
     starter.abteilung = *abteilung;
     QString error;
+    if (!m_console->datenbankAntwortet(&error)) {
+        fehler(QStringLiteral("Der Teilnehmer wurde nicht gespeichert. ") + error);
+        return false;
+    }
     if (!m_console->repository().updateStarter(altID, starter, &error)) {
         fehler(QStringLiteral("Der Teilnehmer wurde nicht gespeichert. ") + error);
         return false;

@@ -53,6 +53,10 @@ bool TfrmTeilnehmer_entfernen::btnEntfernenClick() {
         dialogs::error(this, QStringLiteral("Fehler"), message);
         return false;
     }
+    if (!m_console->datenbankAntwortet(&message)) {
+        dialogs::error(this, QStringLiteral("Fehler"), message);
+        return false;
+    }
     PrfRepository &repository = m_console->repository();
     if (!repository.isOpen()) {
         dialogs::error(this, QStringLiteral("Fehler"),
