@@ -96,6 +96,9 @@ int main(int argc, char **argv) {
             iterations,
             [&f, w] {
                 w->Zuruecksetzen();
+                // The reset takes back the finish before (a write of its own): done before the
+                // next finish is timed.
+                f.console->datenbank().abwarten(60'000);
                 w->btnStartClick();
                 f.clock.advanceMs(61230);
             },
