@@ -175,8 +175,9 @@ int main(int argc, char **argv) {
     const auto finish = [&](int n) {
         std::vector<double> us;
         for (int i = 0; i < n; ++i) {
-            f.console->datenbank().abwarten(60'000);
             w->Zuruecksetzen();
+            // The reset's take-back of the finish before is a write of its own: done first.
+            f.console->datenbank().abwarten(60'000);
             w->btnStartClick();
             f.clock.advanceMs(61230);
             const auto begin = std::chrono::steady_clock::now();
