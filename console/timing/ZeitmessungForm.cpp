@@ -91,6 +91,11 @@ void ZeitmessungForm::formAufbauen(QMainWindow *window) {
         stop->addWidget(w);
 
     btnRueckgangig = button("btnRueckgangig", QStringLiteral("Rückgänig"));
+    // Hidden until a finish, it keeps its place: "Speichern" must not move under the
+    // timekeeper's hand at the finish, where a click meant for it would undo the finish.
+    QSizePolicy platzHalten = btnRueckgangig->sizePolicy();
+    platzHalten.setRetainSizeWhenHidden(true);
+    btnRueckgangig->setSizePolicy(platzHalten);
     btnRueckgangig->hide();
     btnSpeichern = button("btnSpeichern", QStringLiteral("Speichern"));
     btnReset = button("btnReset", QStringLiteral("Reset"));

@@ -108,6 +108,7 @@ private slots:
     void settingsRefuseZeroDivisor();
     void armingFromMainWindowKeys();
     void undoneFinishIsNotTheRowsEarlierResult();
+    void speichernBleibtAmPlatz();
     void pickingAStarterLeavesTheKeysToTheTimingWindow();
     void statusQuestionAnsweredNoAfterFinish_data();
     void statusQuestionAnsweredNoAfterFinish();
@@ -848,6 +849,27 @@ void TestTiming::undoneFinishIsNotTheRowsEarlierResult() {
     QCOMPARE(dbValue(r, first, "FEHLER1UMLAUF").toDouble(), 4.0);
     QCOMPARE(dbValue(r, first, "ZEIT1UMLAUF").toDouble(), 70.5);
     QCOMPARE(dbValue(r, first, "ERGVISUMME").toString(), QStringLiteral("555"));
+}
+
+// "Speichern" stays where it is when the finish shows "Rückgänig" beside it: a click aimed at it
+// after the finish confirms, never undoes.
+void TestTiming::speichernBleibtAmPlatz() {
+    Rig r(JudgingMode::Round);
+    r.settings("80");
+    r.start()->Start1Click();
+    TfrmZeitmessung *w = r.w();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QRect vorher = w->btnSpeichern->geometry();
+    QVERIFY(w->btnRueckgangig->isHidden());
+    QTest::mouseClick(w->btnStart, Qt::LeftButton);
+    r.advance(30000);
+    QTest::mouseClick(w->btnZiel, Qt::LeftButton);
+    QVERIFY(!w->btnRueckgangig->isHidden());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCOMPARE(w->btnSpeichern->geometry(), vorher);
+    QVERIFY(!w->btnRueckgangig->geometry().intersects(vorher));
 }
 
 // A starter picked with the mouse in the competition list: the next F4 is the judges' call and
