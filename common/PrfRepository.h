@@ -231,7 +231,8 @@ private:
 
     // The result columns (and PRNUM, ABTEILUNG, KOPFNR) of the rows a condition selects, by ID,
     // read in the caller's transaction. The condition is the program's own text with integers.
-    using Abzug = QHash<qint64, QVariantMap>;
+    // Each row holds ID, PRNUM, ABTEILUNG, KOPFNR and then verlauf::spalten(), in this order.
+    using Abzug = QHash<qint64, QVector<QVariant>>;
     bool abzug(const QString &bedingung, const QVariantMap &params, Abzug *out, QString *error);
     // The mark of the next write; true in *geschrieben when the history holds it already.
     QString naechsterSchritt();
