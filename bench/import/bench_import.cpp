@@ -1,10 +1,15 @@
 // Import and export of a TORIS competition file of 300 and of 5,000 starters through the
 // competition selection window, with the embedded database (forced writes on, as a show's
 // database): the import reads the file and replaces the competition's rows in one transaction,
-// the export selects the results and updates the file. The baseline, measured in the same run,
-// is the file read of the import (readStarters). Each figure is given as wall-clock time
+// the export selects the results and updates the file. Each figure is given as wall-clock time
 // (median, p99) and as processor time of this thread (median), which does not depend on what
-// else the machine runs. Target: the import within 10x the reading.
+// else the machine runs. Baselines, measured in the same run:
+//  - the file read of the import (readStarters): targets import <= 10x, export <= 5x;
+//  - the rows replaced plainly by the client (delete, one prepared insert, commit) and inside
+//    the engine (one statement that inserts as many rows): what the engine costs whatever the
+//    import computes, the honest floor of the import.
+// Every import waits for an online backup of the database before it deletes rows; its share is
+// shown, and the import is measured once more without it.
 //
 //     bench_import [runs]   (default 30; a tenth of it at 5,000 starters)
 
@@ -279,11 +284,24 @@ int main(int argc, char **argv) {
         std::printf("%-44s %10.2f %10s %8.2f\n", "import without the backup / plain replacement",
                     importOnly.median / bare.median, "", importOnly.cpu / bare.cpu);
         std::printf("\n");
-        verdicts << QStringLiteral("%1 starters: import <= 10x reading: %2 (%3x; processor time %4x)")
+        const auto verdict = [&](const char *what, const Figures &f, double times) {
+            verdicts << QStringLiteral("%1 starters: %2 <= %3x reading: %4 (%5x; processor time %6x)")
+                            .arg(starters)
+                            .arg(QLatin1String(what))
+                            .arg(times)
+                            .arg(f.median <= times * read.median ? "ja" : "NEIN")
+                            .arg(f.median / read.median, 0, 'f', 1)
+                            .arg(f.cpu / read.cpu, 0, 'f', 1);
+        };
+        verdict("import with the backup", import, 10);
+        verdict("import without the backup", importOnly, 10);
+        verdict("export with the select", exportFigures, 5);
+        verdicts << QStringLiteral("%1 starters: the engine alone replaces the rows in %2x reading "
+                                   "(processor time %3x); the import without the backup takes %4x that")
                         .arg(starters)
-                        .arg(import.median <= 10 * read.median ? "ja" : "NEIN")
-                        .arg(import.median / read.median, 0, 'f', 1)
-                        .arg(import.cpu / read.cpu, 0, 'f', 1);
+                        .arg(engine.median / read.median, 0, 'f', 1)
+                        .arg(engine.cpu / read.cpu, 0, 'f', 1)
+                        .arg(importOnly.median / engine.median, 0, 'f', 2);
     }
     std::printf("targets:\n");
     for (const QString &v : std::as_const(verdicts))
