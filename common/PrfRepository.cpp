@@ -726,18 +726,24 @@ bool PrfRepository::replaceCompetition(int prnum, int abteilung, const QList<QVa
         error);
 }
 
-bool PrfRepository::exportRows(int prnum, int abteilung, QList<QVariantMap> *rows, QString *error) {
-    rows->clear();
+bool PrfRepository::exportRows(int prnum, int abteilung, db::Rows *rows, QString *error) {
     const QString sql = prf::exportStatement(prnum, abteilung, false);
     const QString byteTextSql = prf::exportStatement(prnum, abteilung, true);
-    db::Rows read;
     QString failure;
     const bool ownTransaction = m_db.transaction();
-    const bool ok = selectAll(sql, byteTextSql, &read, &failure);
+    const bool ok = selectAll(sql, byteTextSql, rows, &failure);
     if (ownTransaction)
         m_db.commit();
     if (!ok)
         return fail(error, failure);
+    return true;
+}
+
+bool PrfRepository::exportRows(int prnum, int abteilung, QList<QVariantMap> *rows, QString *error) {
+    rows->clear();
+    db::Rows read;
+    if (!exportRows(prnum, abteilung, &read, error))
+        return false;
     rows->reserve(read.rows.size());
     for (const QVector<QVariant> &values : std::as_const(read.rows)) {
         QVariantMap row;

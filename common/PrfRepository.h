@@ -179,6 +179,8 @@ public:
                             QString *error = nullptr);
     // The rows of competition and section as the tournament software's export reads them.
     bool exportRows(int prnum, int abteilung, QList<QVariantMap> *rows, QString *error = nullptr);
+    // The same rows as they are read, values in the order of the columns.
+    bool exportRows(int prnum, int abteilung, db::Rows *rows, QString *error = nullptr);
     bool deleteCompetition(int prnum, int abteilung, QString *error = nullptr);
     bool deleteAll(QString *error = nullptr);
     // The competition the speaker's display shows: EINSTELLUNG is emptied and given this one
