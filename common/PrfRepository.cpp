@@ -13,6 +13,8 @@
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <span>
 #include <tuple>
 
 namespace prf {
@@ -724,18 +726,24 @@ bool PrfRepository::replaceCompetition(int prnum, int abteilung, const QList<QVa
         error);
 }
 
-bool PrfRepository::exportRows(int prnum, int abteilung, QList<QVariantMap> *rows, QString *error) {
-    rows->clear();
+bool PrfRepository::exportRows(int prnum, int abteilung, db::Rows *rows, QString *error) {
     const QString sql = prf::exportStatement(prnum, abteilung, false);
     const QString byteTextSql = prf::exportStatement(prnum, abteilung, true);
-    db::Rows read;
     QString failure;
     const bool ownTransaction = m_db.transaction();
-    const bool ok = selectAll(sql, byteTextSql, &read, &failure);
+    const bool ok = selectAll(sql, byteTextSql, rows, &failure);
     if (ownTransaction)
         m_db.commit();
     if (!ok)
         return fail(error, failure);
+    return true;
+}
+
+bool PrfRepository::exportRows(int prnum, int abteilung, QList<QVariantMap> *rows, QString *error) {
+    rows->clear();
+    db::Rows read;
+    if (!exportRows(prnum, abteilung, &read, error))
+        return false;
     rows->reserve(read.rows.size());
     for (const QVector<QVariant> &values : std::as_const(read.rows)) {
         QVariantMap row;
@@ -981,10 +989,27 @@ bool PrfRepository::schonGeschrieben(const QString &schritt, bool *geschrieben, 
     return true;
 }
 
+namespace {
+
+// The places in a row of an Abzug.
+enum AbzugPlatz { platzId, platzPrnum, platzAbteilung, platzKopfnr, platzWerte };
+
+const QStringList &abzugSpalten() {
+    static const QStringList spalten = QStringList{QStringLiteral("ID"), QStringLiteral("PRNUM"),
+                                                   QStringLiteral("ABTEILUNG"), QStringLiteral("KOPFNR")} +
+                                       verlauf::spalten();
+    return spalten;
+}
+
+std::span<const QVariant> werteIn(const QVector<QVariant> &row) {
+    return std::span<const QVariant>(row.constData(), size_t(row.size())).subspan(platzWerte);
+}
+
+} // namespace
+
 bool PrfRepository::abzug(const QString &bedingung, const QVariantMap &params, Abzug *out, QString *error) {
     out->clear();
-    QString sql = QStringLiteral("select ID, PRNUM, ABTEILUNG, KOPFNR, ") + verlauf::spalten().join(u',') +
-                  QStringLiteral(" from PRF");
+    QString sql = QStringLiteral("select ") + abzugSpalten().join(u',') + QStringLiteral(" from PRF");
     if (!bedingung.isEmpty())
         sql += QStringLiteral(" where ") + bedingung;
     // Read straight from the engine: through the driver every NUMERIC column of the record
@@ -1001,11 +1026,10 @@ bool PrfRepository::abzug(const QString &bedingung, const QVariantMap &params, A
     case db::ReadResult::Failed:
         return false;
     case db::ReadResult::Read:
-        for (const QVector<QVariant> &values : std::as_const(rows.rows)) {
-            QVariantMap row;
-            for (int i = 0; i < rows.names.size(); ++i)
-                row.insert(rows.names.at(i), values.at(i));
-            out->insert(row.value(QStringLiteral("ID")).toLongLong(), row);
+        out->reserve(rows.rows.size());
+        for (QVector<QVariant> &values : rows.rows) {
+            const qint64 id = values.at(platzId).toLongLong();
+            out->insert(id, std::move(values));
         }
         return true;
     case db::ReadResult::Unsupported:
@@ -1018,8 +1042,13 @@ bool PrfRepository::abzug(const QString &bedingung, const QVariantMap &params, A
     QList<QVariantMap> list;
     if (!st.select(&list, error))
         return false;
-    for (const QVariantMap &row : std::as_const(list))
-        out->insert(row.value(QStringLiteral("ID")).toLongLong(), row);
+    for (const QVariantMap &row : std::as_const(list)) {
+        QVector<QVariant> values;
+        values.reserve(abzugSpalten().size());
+        for (const QString &c : abzugSpalten())
+            values.append(row.value(c));
+        out->insert(row.value(QStringLiteral("ID")).toLongLong(), values);
+    }
     return true;
 }
 
@@ -1027,17 +1056,13 @@ namespace {
 
 // A row that is not there compares as a new starter: list state 1, nothing else. So neither
 // an empty starter inserted nor one removed before his ride is a change of a result.
-const QVariantMap &neuerStarter() {
-    static const QVariantMap werte = {{QStringLiteral("BOOL_START"), 1}};
+const QVector<QVariant> &neuerStarter() {
+    static const QVector<QVariant> werte = [] {
+        QVector<QVariant> w(verlauf::spalten().size());
+        w[verlauf::spalten().indexOf(QStringLiteral("BOOL_START"))] = 1;
+        return w;
+    }();
     return werte;
-}
-
-QVariantMap nurSpalten(const QVariantMap &row) {
-    QVariantMap out;
-    for (const QString &c : verlauf::spalten())
-        if (row.contains(c))
-            out.insert(c, row.value(c));
-    return out;
 }
 
 QVariant optionalInt(const QVariant &v) {
@@ -1052,24 +1077,26 @@ bool PrfRepository::verlaufSchreiben(const Abzug &vorher, const Abzug &nachher, 
     // import) are one starter whose values changed.
     struct Paar {
         qint64 id;
-        const QVariantMap *alt, *neu;
+        const QVector<QVariant> *alt, *neu;
     };
     QList<Paar> paare;
+    paare.reserve(std::max(vorher.size(), nachher.size()));
     QHash<QString, qint64> geloeschtNach;
-    auto schluessel = [](const QVariantMap &row) {
-        if (row.value(QStringLiteral("KOPFNR")).isNull())
+    auto schluessel = [](const QVector<QVariant> &row) {
+        if (row.at(platzKopfnr).isNull())
             return QString();
-        return row.value(QStringLiteral("PRNUM")).toString() + u'/' +
-               row.value(QStringLiteral("ABTEILUNG")).toString() + u'/' +
-               row.value(QStringLiteral("KOPFNR")).toString();
+        return row.at(platzPrnum).toString() + u'/' + row.at(platzAbteilung).toString() + u'/' +
+               row.at(platzKopfnr).toString();
     };
     QHash<QString, int> geloeschteJeSchluessel;
     for (auto it = vorher.begin(); it != vorher.end(); ++it)
         if (!nachher.contains(it.key()))
             ++geloeschteJeSchluessel[schluessel(it.value())];
     for (auto it = vorher.begin(); it != vorher.end(); ++it) {
+        if (nachher.contains(it.key()))
+            continue;
         const QString k = schluessel(it.value());
-        if (!nachher.contains(it.key()) && !k.isEmpty() && geloeschteJeSchluessel.value(k) == 1)
+        if (!k.isEmpty() && geloeschteJeSchluessel.value(k) == 1)
             geloeschtNach.insert(k, it.key());
     }
     QSet<qint64> gepaart;
@@ -1101,38 +1128,44 @@ bool PrfRepository::verlaufSchreiben(const Abzug &vorher, const Abzug &nachher, 
     const QDateTime lokalWert(lokal.date(), lokal.time());
     const QString werName = wer().left(60);
     const QString grund = anlass.grund.trimmed().left(200);
+    const QString quelle = verlauf::quelleText(anlass.quelle);
 
-    db::Statement insert(m_db);
-    insert
-        .add(QStringLiteral("insert into PRF_VERLAUF (ID, PRF_ID, PRNUM, ABTEILUNG, KOPFNR, ZEIT_UTC, "
-                            "ZEIT_LOKAL, WER, QUELLE, VORHER, NACHHER, GRUND, SCHRITT)"))
-        .add(
-            QStringLiteral("values (next value for GEN_PRF_VERLAUF_ID, :PRF_ID, :PRNUM, :ABTEILUNG, :KOPFNR, "
-                           ":ZEIT_UTC, :ZEIT_LOKAL, :WER, :QUELLE, :VORHER, :NACHHER, :GRUND, :SCHRITT)"));
+    // One statement, prepared at the first changed row, for all of them.
+    std::optional<QSqlQuery> insert;
+    const std::span<const QVariant> neu0(neuerStarter().constData(), size_t(neuerStarter().size()));
     for (const Paar &p : std::as_const(paare)) {
-        const QVariantMap alt = p.alt ? nurSpalten(*p.alt) : QVariantMap();
-        const QVariantMap neu = p.neu ? nurSpalten(*p.neu) : QVariantMap();
-        if (verlauf::gleich(p.alt ? alt : neuerStarter(), p.neu ? neu : neuerStarter()))
+        const std::span<const QVariant> alt = p.alt ? werteIn(*p.alt) : neu0;
+        const std::span<const QVariant> neu = p.neu ? werteIn(*p.neu) : neu0;
+        if (verlauf::gleich(alt, neu))
             continue;
-        const QVariantMap &kopf = p.neu ? *p.neu : *p.alt;
-        insert.clearParams();
-        insert.set(QStringLiteral("PRF_ID"), p.id)
-            .set(QStringLiteral("PRNUM"), optionalInt(kopf.value(QStringLiteral("PRNUM"))))
-            .set(QStringLiteral("ABTEILUNG"), optionalInt(kopf.value(QStringLiteral("ABTEILUNG"))))
-            .set(QStringLiteral("KOPFNR"), optionalInt(kopf.value(QStringLiteral("KOPFNR"))))
-            .set(QStringLiteral("ZEIT_UTC"), utcWert)
-            .set(QStringLiteral("ZEIT_LOKAL"), lokalWert)
-            .set(QStringLiteral("WER"), werName)
-            .set(QStringLiteral("QUELLE"), verlauf::quelleText(anlass.quelle))
-            .set(QStringLiteral("SCHRITT"), schritt);
-        if (p.alt)
-            insert.set(QStringLiteral("VORHER"), verlauf::werteText(alt));
-        if (p.neu)
-            insert.set(QStringLiteral("NACHHER"), verlauf::werteText(neu));
-        if (!grund.isEmpty())
-            insert.set(QStringLiteral("GRUND"), grund);
         QString failure;
-        if (!insert.execInTransaction(&failure)) {
+        if (!insert) {
+            insert.emplace(m_db);
+            if (!insert->prepare(QStringLiteral(
+                    "insert into PRF_VERLAUF (ID, PRF_ID, PRNUM, ABTEILUNG, KOPFNR, ZEIT_UTC, ZEIT_LOKAL, "
+                    "WER, "
+                    "QUELLE, VORHER, NACHHER, GRUND, SCHRITT) values (next value for GEN_PRF_VERLAUF_ID, "
+                    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+                failure = db::engineText(insert->lastError());
+        }
+        if (failure.isEmpty()) {
+            const QVector<QVariant> &kopf = p.neu ? *p.neu : *p.alt;
+            insert->bindValue(0, p.id);
+            insert->bindValue(1, optionalInt(kopf.at(platzPrnum)));
+            insert->bindValue(2, optionalInt(kopf.at(platzAbteilung)));
+            insert->bindValue(3, optionalInt(kopf.at(platzKopfnr)));
+            insert->bindValue(4, utcWert);
+            insert->bindValue(5, lokalWert);
+            insert->bindValue(6, werName);
+            insert->bindValue(7, quelle);
+            insert->bindValue(8, p.alt ? QVariant(verlauf::werteText(alt)) : QVariant());
+            insert->bindValue(9, p.neu ? QVariant(verlauf::werteText(neu)) : QVariant());
+            insert->bindValue(10, grund.isEmpty() ? QVariant() : QVariant(grund));
+            insert->bindValue(11, schritt);
+            if (!insert->exec())
+                failure = db::engineText(insert->lastError());
+        }
+        if (!failure.isEmpty()) {
             if (error)
                 *error = QStringLiteral("Der Verlauf kann nicht geschrieben werden, die Änderung ist nicht "
                                         "gespeichert: ") +

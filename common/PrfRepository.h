@@ -179,6 +179,8 @@ public:
                             QString *error = nullptr);
     // The rows of competition and section as the tournament software's export reads them.
     bool exportRows(int prnum, int abteilung, QList<QVariantMap> *rows, QString *error = nullptr);
+    // The same rows as they are read, values in the order of the columns.
+    bool exportRows(int prnum, int abteilung, db::Rows *rows, QString *error = nullptr);
     bool deleteCompetition(int prnum, int abteilung, QString *error = nullptr);
     bool deleteAll(QString *error = nullptr);
     // The competition the speaker's display shows: EINSTELLUNG is emptied and given this one
@@ -231,7 +233,8 @@ private:
 
     // The result columns (and PRNUM, ABTEILUNG, KOPFNR) of the rows a condition selects, by ID,
     // read in the caller's transaction. The condition is the program's own text with integers.
-    using Abzug = QHash<qint64, QVariantMap>;
+    // Each row holds ID, PRNUM, ABTEILUNG, KOPFNR and then verlauf::spalten(), in this order.
+    using Abzug = QHash<qint64, QVector<QVariant>>;
     bool abzug(const QString &bedingung, const QVariantMap &params, Abzug *out, QString *error);
     // The mark of the next write; true in *geschrieben when the history holds it already.
     QString naechsterSchritt();

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlQuery>
+#include <cmath>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -92,6 +93,77 @@ bool gleich(const QVariantMap &a, const QVariantMap &b) {
     for (const QString &c : ergebnisSpalten())
         if (jsonWert(a.value(c)) != jsonWert(b.value(c)))
             return false;
+    return true;
+}
+
+QString werteText(std::span<const QVariant> werte) {
+    const QStringList &namen = spalten();
+    QJsonObject o;
+    for (qsizetype i = 0; i < namen.size() && i < qsizetype(werte.size()); ++i) {
+        const QJsonValue v = jsonWert(werte[size_t(i)]);
+        if (!v.isNull())
+            o.insert(namen[i], v);
+    }
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+namespace {
+
+bool istNull(const QVariant &v) {
+    return v.isNull() || !v.isValid();
+}
+
+bool istText(const QVariant &v) {
+    return v.typeId() == QMetaType::QString;
+}
+
+bool istZahl(const QVariant &v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// jsonWert(a) == jsonWert(b) without building either for the values the engine gives: NULL,
+// a text (compared without its trailing blanks), a number (equal as a double, as the JSON
+// value of one is equal exactly when the numbers are).
+bool gleicherWert(const QVariant &a, const QVariant &b) {
+    const bool aNull = istNull(a), bNull = istNull(b);
+    if (aNull || bNull)
+        return aNull && bNull;
+    if (istText(a) && istText(b)) {
+        QStringView x = *static_cast<const QString *>(a.constData());
+        QStringView y = *static_cast<const QString *>(b.constData());
+        while (x.endsWith(u' '))
+            x.chop(1);
+        while (y.endsWith(u' '))
+            y.chop(1);
+        return x == y;
+    }
+    if (istZahl(a) && istZahl(b)) {
+        const double x = a.toDouble(), y = b.toDouble();
+        if (!std::isnan(x) && !std::isnan(y))
+            return x == y;
+    }
+    return jsonWert(a) == jsonWert(b);
+}
+
+} // namespace
+
+bool gleich(std::span<const QVariant> a, std::span<const QVariant> b) {
+    static const QVariant fehlt;
+    const qsizetype n = ergebnisSpalten().size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QVariant &x = size_t(i) < a.size() ? a[size_t(i)] : fehlt;
+        const QVariant &y = size_t(i) < b.size() ? b[size_t(i)] : fehlt;
+        if (!gleicherWert(x, y))
+            return false;
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <optional>
+#include <span>
 
 // The history of PRF's result rows: every change of a row's result columns leaves one row in
 // PRF_VERLAUF, written by the repository in the same transaction as the change, with when, who,
@@ -54,6 +55,10 @@ QString werteText(const QVariantMap &werte);
 QVariantMap werteAus(const QString &text);
 // True when the result columns of a and b hold the same values (SUMME not compared).
 bool gleich(const QVariantMap &a, const QVariantMap &b);
+// The same two for a row read as values in the order of spalten() (an invalid QVariant is
+// NULL), as the repository reads hundreds of rows at an import: the same text, the same answer.
+QString werteText(std::span<const QVariant> werte);
+bool gleich(std::span<const QVariant> a, std::span<const QVariant> b);
 
 // A version's values as the timekeeper reads them: the printable result (SUMME) or "kein
 // Ergebnis", and the list state when the starter is still to start; "nicht vorhanden" for a

@@ -1,10 +1,15 @@
 // Import and export of a TORIS competition file of 300 and of 5,000 starters through the
 // competition selection window, with the embedded database (forced writes on, as a show's
 // database): the import reads the file and replaces the competition's rows in one transaction,
-// the export selects the results and updates the file. The baseline, measured in the same run,
-// is the file read of the import (readStarters). Each figure is given as wall-clock time
+// the export selects the results and updates the file. Each figure is given as wall-clock time
 // (median, p99) and as processor time of this thread (median), which does not depend on what
-// else the machine runs. Target: the import within 10x the reading.
+// else the machine runs. Baselines, measured in the same run:
+//  - the file read of the import (readStarters): targets import <= 10x, export <= 5x;
+//  - the rows replaced plainly by the client (delete, one prepared insert, commit) and inside
+//    the engine (one statement that inserts as many rows): what the engine costs whatever the
+//    import computes, the honest floor of the import.
+// Every import waits for an online backup of the database before it deletes rows; its share is
+// shown, and the import is measured once more without it.
 //
 //     bench_import [runs]   (default 30; a tenth of it at 5,000 starters)
 
@@ -20,6 +25,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <shapefil.h>
@@ -69,6 +76,75 @@ bool writeTorisFile(const QString &path, int starters) {
     }
     DBFClose(h);
     return true;
+}
+
+// The columns of the import's insert, as the repository writes them.
+const QStringList insertColumns = {"PRNUM",          "ABTEILUNG",
+                                   "KOPFNR",         "PFNAM",
+                                   "NAME",           "VNAME",
+                                   "TEAM",           "DRE_E",
+                                   "DRE_H",          "DRE_C",
+                                   "DRE_M",          "DRE_B",
+                                   "ZEIT1UMLAUF",    "ZEIT2UMLAUF",
+                                   "ZEIT1STECHEN",   "ZEIT2STECHEN",
+                                   "ZEIT3STECHEN",   "FEHLER1UMLAUF",
+                                   "FEHLER2UMLAUF",  "FEHLER1STECHEN",
+                                   "FEHLER2STECHEN", "FEHLER3STECHEN",
+                                   "AUSGRUND",       "MANNSCHAFTNUMMER",
+                                   "STEXT",          "MANNSCHAFTSPLATZ",
+                                   "STARTNUM",       "ERGVISUMME",
+                                   "STARTZEIT"};
+
+// The second baseline: the same rows replaced by the client as plainly as it can (the old rows
+// deleted, one insert prepared once and run for every row, one transaction), without the
+// history, the checks and the window.
+bool bareReplace(QSqlDatabase &con, const QList<toris::StarterRecord> &starters, QString *error) {
+    if (!con.transaction()) {
+        *error = con.lastError().text();
+        return false;
+    }
+    QSqlQuery remove(con);
+    QSqlQuery insert(con);
+    bool ok = remove.exec(QStringLiteral("delete from PRF where PRNUM = 6 and ABTEILUNG = 0")) &&
+              insert.prepare(QStringLiteral("insert into PRF(") + insertColumns.join(u',') +
+                             QStringLiteral(")values (") +
+                             QStringList(insertColumns.size(), QStringLiteral("?")).join(u',') + u')');
+    for (int r = 0; ok && r < starters.size(); ++r) {
+        const QVariantMap values = toris::insertParameters(starters[r]);
+        for (int c = 0; c < insertColumns.size(); ++c)
+            insert.bindValue(c, values.value(insertColumns[c]));
+        ok = insert.exec();
+    }
+    if (!ok) {
+        *error = (remove.lastError().isValid() ? remove.lastError() : insert.lastError()).text();
+        con.rollback();
+        return false;
+    }
+    return con.commit();
+}
+
+// The third baseline, the engine's own work: as many rows of the same kind deleted and inserted
+// by one statement inside the engine, with the table's triggers and indexes, and committed.
+bool engineReplace(QSqlDatabase &con, int starters, QString *error) {
+    if (!con.transaction())
+        return false;
+    QSqlQuery block(con);
+    const bool ok = block.exec(
+        QStringLiteral("execute block as declare i integer = 0; begin "
+                       "delete from PRF where PRNUM = 6 and ABTEILUNG = 0; "
+                       "while (i < %1) do begin "
+                       "insert into PRF (PRNUM, ABTEILUNG, KOPFNR, PFNAM, NAME, VNAME, TEAM, ZEIT1UMLAUF, "
+                       "FEHLER1UMLAUF, STEXT, STARTNUM, STARTZEIT) values (6, 0, :i + 1, "
+                       "'W\u00e4ldchens Gl\u00fcck', 'M\u00fcller', 'RV G\u00f6\u00dfweinstein', 'GER', "
+                       "60 + mod(:i, 17), 4 * mod(:i, 3), '', :i + 1, '10:30'); "
+                       "i = i + 1; end end")
+            .arg(starters));
+    if (!ok) {
+        *error = block.lastError().text();
+        con.rollback();
+        return false;
+    }
+    return con.commit();
 }
 
 struct Figures {
@@ -141,11 +217,40 @@ int main(int argc, char **argv) {
             QList<toris::StarterRecord> s;
             return toris::readStarters(torisFile, &s) && s.size() == starters;
         });
+        // The online backup that every import waits for before it deletes rows, timed on its
+        // own inside each import.
+        const auto backup = w->vorDemLoeschen;
+        std::vector<double> backupMs;
+        w->vorDemLoeschen = [&](const QString &vorgang) {
+            const auto start = std::chrono::steady_clock::now();
+            const bool ok = backup(vorgang);
+            backupMs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            return ok;
+        };
         const Figures import = measure(runs, [&] {
             dialogs::clear();
             dialogs::queueAnswer(QMessageBox::Ok);
             return w->btnImportClick();
         });
+        std::sort(backupMs.begin(), backupMs.end());
+        const double backupMedian = backupMs.empty() ? 0.0 : backupMs[backupMs.size() / 2];
+        w->vorDemLoeschen = nullptr;
+        const Figures importOnly = measure(runs, [&] {
+            dialogs::clear();
+            dialogs::queueAnswer(QMessageBox::Ok);
+            return w->btnImportClick();
+        });
+        w->vorDemLoeschen = backup;
+        QList<toris::StarterRecord> records;
+        QSqlDatabase con = db::open(database, db::Login(), &error);
+        if (!con.isOpen() || !toris::readStarters(torisFile, &records, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        const Figures bare = measure(runs, [&] { return bareReplace(con, records, &error); });
+        const Figures engine = measure(runs, [&] { return engineReplace(con, starters, &error); });
+        db::close(con);
         // Results for every starter, then the export writes every row.
         {
             QSqlDatabase con = db::open(database, db::Login(), &error);
@@ -170,13 +275,33 @@ int main(int argc, char **argv) {
         std::printf("%-44s %10s %10s %8s %10s %8s\n", "", "median ms", "p99 ms", "ratio", "cpu ms", "ratio");
         print("baseline: read the file (readStarters)", read, read);
         print("import (btnImportClick, one transaction)", import, read);
+        std::printf("%-44s %10.2f %10s %8.2f\n", "  of it the backup before it (median)", backupMedian, "",
+                    backupMedian / read.median);
+        print("import without the backup", importOnly, read);
         print("export (btnExportClick)", exportFigures, read);
+        print("baseline: rows replaced plainly by the client", bare, read);
+        print("baseline: rows replaced inside the engine", engine, read);
+        std::printf("%-44s %10.2f %10s %8.2f\n", "import without the backup / plain replacement",
+                    importOnly.median / bare.median, "", importOnly.cpu / bare.cpu);
         std::printf("\n");
-        verdicts << QStringLiteral("%1 starters: import <= 10x reading: %2 (%3x; processor time %4x)")
+        const auto verdict = [&](const char *what, const Figures &f, double times) {
+            verdicts << QStringLiteral("%1 starters: %2 <= %3x reading: %4 (%5x; processor time %6x)")
+                            .arg(starters)
+                            .arg(QLatin1String(what))
+                            .arg(times)
+                            .arg(f.median <= times * read.median ? "ja" : "NEIN")
+                            .arg(f.median / read.median, 0, 'f', 1)
+                            .arg(f.cpu / read.cpu, 0, 'f', 1);
+        };
+        verdict("import with the backup", import, 10);
+        verdict("import without the backup", importOnly, 10);
+        verdict("export with the select", exportFigures, 5);
+        verdicts << QStringLiteral("%1 starters: the engine alone replaces the rows in %2x reading "
+                                   "(processor time %3x); the import without the backup takes %4x that")
                         .arg(starters)
-                        .arg(import.median <= 10 * read.median ? "ja" : "NEIN")
-                        .arg(import.median / read.median, 0, 'f', 1)
-                        .arg(import.cpu / read.cpu, 0, 'f', 1);
+                        .arg(engine.median / read.median, 0, 'f', 1)
+                        .arg(engine.cpu / read.cpu, 0, 'f', 1)
+                        .arg(importOnly.median / engine.median, 0, 'f', 2);
     }
     std::printf("targets:\n");
     for (const QString &v : std::as_const(verdicts))

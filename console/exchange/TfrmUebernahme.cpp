@@ -305,13 +305,11 @@ bool TfrmUebernahme::btnExportClick() {
 bool TfrmUebernahme::exportieren(int n, int a, QString *error) {
     if (!m_dm->connectTo(m_console->competition().databaseName(), error))
         return false;
-    QList<QVariantMap> rows;
+    db::Rows rows;
     if (!m_dm->repository().exportRows(n, a, &rows, error))
         return false;
-    QList<toris::ResultRow> results;
-    for (const QVariantMap &row : std::as_const(rows))
-        results.append(toris::resultRowFrom(row));
-    return toris::writeResults(torisPath(toris::fileName({n, a})), results, nullptr, error);
+    return toris::writeResults(torisPath(toris::fileName({n, a})), toris::resultRowsFrom(rows), nullptr,
+                               error);
 }
 
 bool TfrmUebernahme::btnLoeschePrfClick() {

@@ -166,8 +166,7 @@ void putNumber(QVariantMap &map, const char *name, const std::optional<double> &
         map.insert(QLatin1String(name), *value);
 }
 
-std::optional<double> numberOf(const QVariantMap &row, const char *column) {
-    const QVariant v = row.value(QLatin1String(column));
+std::optional<double> numberOf(const QVariant &v) {
     if (!v.isValid() || v.isNull())
         return std::nullopt;
     bool ok = false;
@@ -177,11 +176,37 @@ std::optional<double> numberOf(const QVariantMap &row, const char *column) {
     return numtext::toDouble(v.toString().trimmed());
 }
 
-std::optional<int> integerOf(const QVariantMap &row, const char *column) {
-    const auto d = numberOf(row, column);
+std::optional<int> integerOf(const QVariant &v) {
+    const auto d = numberOf(v);
     if (!d)
         return std::nullopt;
     return int(std::lround(*d));
+}
+
+// The columns of a ResultRow, in the order of its members.
+const char *const resultColumns[] = {
+    "PRNUM",          "ABTEILUNG",      "KOPFNR",         "DRE_E",         "DRE_H",
+    "DRE_C",          "DRE_M",          "DRE_B",          "ZEIT1UMLAUF",   "ZEIT2UMLAUF",
+    "ZEIT1STECHEN",   "ZEIT2STECHEN",   "ZEIT3STECHEN",   "FEHLER1UMLAUF", "FEHLER2UMLAUF",
+    "FEHLER1STECHEN", "FEHLER2STECHEN", "FEHLER3STECHEN", "AUSGRUND",
+};
+constexpr int resultColumnCount = int(std::size(resultColumns));
+
+// A ResultRow of the values of resultColumns, in their order.
+template <typename Value> ResultRow resultRowOf(const Value &value) {
+    ResultRow r;
+    r.prnum = integerOf(value(0)).value_or(0);
+    r.abteilung = integerOf(value(1)).value_or(0);
+    r.kopfnr = integerOf(value(2));
+    std::optional<double> *numbers[] = {
+        &r.dreE,          &r.dreH,          &r.dreC,           &r.dreM,           &r.dreB,
+        &r.zeit1Umlauf,   &r.zeit2Umlauf,   &r.zeit1Stechen,   &r.zeit2Stechen,   &r.zeit3Stechen,
+        &r.fehler1Umlauf, &r.fehler2Umlauf, &r.fehler1Stechen, &r.fehler2Stechen, &r.fehler3Stechen,
+    };
+    for (int i = 0; i < 15; ++i)
+        *numbers[i] = numberOf(value(3 + i));
+    r.ausgrund = integerOf(value(18));
+    return r;
 }
 
 DbfValue numberValue(const std::optional<double> &value) {
@@ -405,27 +430,22 @@ bool readStarters(const QString &path, QList<StarterRecord> *starters, QString *
 }
 
 ResultRow resultRowFrom(const QVariantMap &row) {
-    ResultRow r;
-    r.prnum = integerOf(row, "PRNUM").value_or(0);
-    r.abteilung = integerOf(row, "ABTEILUNG").value_or(0);
-    r.kopfnr = integerOf(row, "KOPFNR");
-    r.dreE = numberOf(row, "DRE_E");
-    r.dreH = numberOf(row, "DRE_H");
-    r.dreC = numberOf(row, "DRE_C");
-    r.dreM = numberOf(row, "DRE_M");
-    r.dreB = numberOf(row, "DRE_B");
-    r.zeit1Umlauf = numberOf(row, "ZEIT1UMLAUF");
-    r.zeit2Umlauf = numberOf(row, "ZEIT2UMLAUF");
-    r.zeit1Stechen = numberOf(row, "ZEIT1STECHEN");
-    r.zeit2Stechen = numberOf(row, "ZEIT2STECHEN");
-    r.zeit3Stechen = numberOf(row, "ZEIT3STECHEN");
-    r.fehler1Umlauf = numberOf(row, "FEHLER1UMLAUF");
-    r.fehler2Umlauf = numberOf(row, "FEHLER2UMLAUF");
-    r.fehler1Stechen = numberOf(row, "FEHLER1STECHEN");
-    r.fehler2Stechen = numberOf(row, "FEHLER2STECHEN");
-    r.fehler3Stechen = numberOf(row, "FEHLER3STECHEN");
-    r.ausgrund = integerOf(row, "AUSGRUND");
-    return r;
+    return resultRowOf([&row](int column) { return row.value(QLatin1String(resultColumns[column])); });
+}
+
+QList<ResultRow> resultRowsFrom(const db::Rows &rows) {
+    // Where each column is in the select, found once; a column it lacks is NULL.
+    int at[resultColumnCount];
+    for (int c = 0; c < resultColumnCount; ++c)
+        at[c] = int(rows.names.indexOf(QLatin1String(resultColumns[c])));
+    static const QVariant none;
+    QList<ResultRow> result;
+    result.reserve(rows.rows.size());
+    for (const QVector<QVariant> &values : rows.rows)
+        result.append(resultRowOf([&](int column) -> const QVariant & {
+            return at[column] >= 0 && at[column] < values.size() ? values[at[column]] : none;
+        }));
+    return result;
 }
 
 TorisUpdate updateFor(const ResultRow &row) {

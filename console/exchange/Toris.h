@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/RowReader.h"
 #include "console/exchange/DbfTable.h"
 
 #include <QChar>
@@ -103,10 +104,13 @@ struct ResultRow {
     std::optional<double> zeit1Umlauf, zeit2Umlauf, zeit1Stechen, zeit2Stechen, zeit3Stechen;
     std::optional<double> fehler1Umlauf, fehler2Umlauf, fehler1Stechen, fehler2Stechen, fehler3Stechen;
     std::optional<int> ausgrund;
+    bool operator==(const ResultRow &) const = default;
 };
 
 // A selected PRF row (column names upper case, NULL as an invalid or null QVariant).
 ResultRow resultRowFrom(const QVariantMap &row);
+// Every row of a select, each as resultRowFrom() makes it of the same columns.
+QList<ResultRow> resultRowsFrom(const db::Rows &rows);
 
 // What one result does to the file: the key its rows must carry and the values they get.
 struct TorisUpdate {

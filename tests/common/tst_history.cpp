@@ -24,6 +24,8 @@ private slots:
     void tableIsCreatedAtConnect();
     void whoAndReasonAreStoredAsGiven();
     void accountWithoutItsVariables();
+    void rowValuesCompareAsColumnMaps_data();
+    void rowValuesCompareAsColumnMaps();
 };
 
 namespace {
@@ -361,6 +363,61 @@ void TestHistory::accountWithoutItsVariables() {
         if (!saved[i++].isEmpty())
             qputenv(name, saved[i - 1]);
     QCOMPARE(wer, QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name));
+}
+
+void TestHistory::rowValuesCompareAsColumnMaps_data() {
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("a");
+    QTest::addColumn<QVariant>("b");
+    QTest::addColumn<bool>("equal");
+    const QVariant nothing;
+    QTest::newRow("both NULL") << "ZEIT1UMLAUF" << nothing << QVariant(QMetaType(QMetaType::Double)) << true;
+    QTest::newRow("NULL and 0") << "ZEIT1UMLAUF" << nothing << QVariant(0.0) << false;
+    QTest::newRow("int and double") << "FEHLER1UMLAUF" << QVariant(4) << QVariant(4.0) << true;
+    QTest::newRow("other time") << "ZEIT1UMLAUF" << QVariant(61.5) << QVariant(61.25) << false;
+    QTest::newRow("minus zero") << "DRE_E" << QVariant(-0.0) << QVariant(0) << true;
+    QTest::newRow("big whole number")
+        << "DRE_E" << QVariant(qlonglong(1) << 53) << QVariant(9007199254740992.0) << true;
+    QTest::newRow("padded key") << "ERGVISUMME" << QVariant(QStringLiteral("0004 061.50   "))
+                                << QVariant(QStringLiteral("0004 061.50")) << true;
+    QTest::newRow("leading blank") << "ERGVISUMME" << QVariant(QStringLiteral(" x"))
+                                   << QVariant(QStringLiteral("x")) << false;
+    QTest::newRow("empty key and none") << "ERGVISUMME" << QVariant(QString()) << nothing << false;
+    QTest::newRow("text and number") << "AUSGRUND" << QVariant(QStringLiteral("2")) << QVariant(2) << false;
+    QTest::newRow("list state") << "BOOL_START" << QVariant(1) << QVariant(short(1)) << true;
+    // SUMME is kept, not compared.
+    QTest::newRow("printable result") << "SUMME" << QVariant(QStringLiteral("4/61.50")) << nothing << true;
+}
+
+// The repository compares and writes hundreds of rows as plain rows of values; they must give
+// the answers and the texts of the column maps the history is read back as.
+void TestHistory::rowValuesCompareAsColumnMaps() {
+    QFETCH(QString, column);
+    QFETCH(QVariant, a);
+    QFETCH(QVariant, b);
+    QFETCH(bool, equal);
+    const qsizetype at = verlauf::spalten().indexOf(column);
+    QVERIFY(at >= 0);
+    // Every other column holds the same value in both rows.
+    QVector<QVariant> rowA(verlauf::spalten().size()), rowB(verlauf::spalten().size());
+    QVariantMap mapA, mapB;
+    for (qsizetype i = 0; i < rowA.size(); ++i) {
+        const QVariant same = i % 3 == 0   ? QVariant(i * 1.5)
+                              : i % 3 == 1 ? QVariant()
+                                           : QVariant(QStringLiteral("k "));
+        rowA[i] = rowB[i] = same;
+    }
+    rowA[at] = a;
+    rowB[at] = b;
+    for (qsizetype i = 0; i < rowA.size(); ++i) {
+        mapA.insert(verlauf::spalten()[i], rowA[i]);
+        mapB.insert(verlauf::spalten()[i], rowB[i]);
+    }
+    QCOMPARE(verlauf::gleich(mapA, mapB), equal);
+    QCOMPARE(verlauf::gleich(rowA, rowB), equal);
+    QCOMPARE(verlauf::gleich(rowB, rowA), equal);
+    QCOMPARE(verlauf::werteText(rowA), verlauf::werteText(mapA));
+    QCOMPARE(verlauf::werteText(rowB), verlauf::werteText(mapB));
 }
 
 QTEST_GUILESS_MAIN(TestHistory)

@@ -566,6 +566,28 @@ void TestExchange::exportValues() {
         {"AUSGRUND", QVariant(QMetaType(QMetaType::Int))},
     };
     const toris::TorisUpdate u = toris::updateFor(toris::resultRowFrom(selected));
+    // The export reads its rows as values in the order of its select, with columns the result
+    // does not use between them; a column the select lacks is NULL.
+    db::Rows read;
+    read.names = QStringList{"STARTNUM",    "FEHLER2UMLAUF", "PFNAM",         "PRNUM",  "AUSGRUND",
+                             "ZEIT1UMLAUF", "ABTEILUNG",     "FEHLER1UMLAUF", "KOPFNR", "DRE_E"};
+    read.rows.append(QVector<QVariant>{7.0, selected["FEHLER2UMLAUF"], QStringLiteral("Wäldchen"), 6,
+                                       selected["AUSGRUND"], QStringLiteral("65.12"), 0, 4.0, 7, 7.25});
+    read.rows.append(
+        QVector<QVariant>{8.0, 0.5, QString(), 12, 2, QVariant(), 3, QVariant(), QVariant(), QVariant()});
+    const QList<ResultRow> fromValues = toris::resultRowsFrom(read);
+    QCOMPARE(fromValues.size(), 2);
+    QVariantMap withDressage = selected;
+    withDressage.insert("DRE_E", 7.25);
+    QVERIFY(fromValues[0] == toris::resultRowFrom(withDressage));
+    QCOMPARE(fromValues[0].kopfnr, std::optional<int>(7));
+    QCOMPARE(fromValues[0].zeit1Umlauf, std::optional<double>(65.12));
+    QCOMPARE(fromValues[1].prnum, 12);
+    QCOMPARE(fromValues[1].abteilung, 3);
+    QCOMPARE(fromValues[1].kopfnr, std::nullopt);
+    QCOMPARE(fromValues[1].fehler2Umlauf, std::optional<double>(0.5));
+    QCOMPARE(fromValues[1].ausgrund, std::optional<int>(2));
+    QCOMPARE(fromValues[1].zeit1Umlauf, std::nullopt);
     QCOMPARE(u.kopfnr, QStringLiteral("0007"));
     QCOMPARE(u.prnum, QStringLiteral("06"));
     QCOMPARE(u.abteilung, QString());
