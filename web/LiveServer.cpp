@@ -8,6 +8,11 @@
 #include <QTcpSocket>
 #include <QWebSocket>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <sys/socket.h>
+#endif
+
 Q_LOGGING_CATEGORY(lcWeb, "parcoura.web", QtWarningMsg)
 
 namespace {
@@ -72,6 +77,21 @@ struct Extra {
     QByteArray name, value;
 };
 
+// The header fields of a 200 answer, as writeAnswer writes them, and the empty line.
+QByteArray okFields(const QByteArray &type, qsizetype length) {
+    QByteArray fields;
+    fields.reserve(256);
+    fields += "Content-Type: " + type + "\r\nContent-Length: " + QByteArray::number(length) +
+              "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n";
+    if (type == htmlType)
+        fields += "Content-Security-Policy: " + pagePolicy + "\r\n";
+    if (type == jsonType)
+        // Public results, read by graphics tools from other origins.
+        fields += "Access-Control-Allow-Origin: *\r\n";
+    fields += "\r\n";
+    return fields;
+}
+
 // One whole answer: status, type, length and the headers every answer carries.
 void writeAnswer(QHttpServerResponder &responder, Status status, const QByteArray &type,
                  const QByteArray &body, const Extra &extra = {}) {
@@ -90,6 +110,19 @@ void writeAnswer(QHttpServerResponder &responder, Status status, const QByteArra
     responder.writeBody(body);
 }
 
+// A 200 answer as one block, sent at once: its head and body leave in one write instead of
+// one write per field and a turn of the event loop for the rest.
+void writeOk(QTcpSocket *socket, const QByteArray &type, const QByteArray &body) {
+    const QByteArray fields = okFields(type, body.size());
+    QByteArray answer;
+    answer.reserve(17 + fields.size() + body.size());
+    answer += "HTTP/1.1 200 OK\r\n";
+    answer += fields;
+    answer += body;
+    socket->write(answer);
+    socket->flush();
+}
+
 } // namespace
 
 // Creates the sockets itself, so that the server's watch is on each connection before Qt's HTTP
@@ -105,6 +138,9 @@ protected:
             delete socket;
             return;
         }
+        // Answers and pushed frames go out as soon as they are written: without this the last
+        // part of a large one can wait for the client's delayed acknowledgement.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_owner->watch(socket);
         addPendingConnection(socket);
     }
@@ -247,10 +283,7 @@ bool LiveServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
     it->sawLineEnd = false;
     it->lastActivity = elapsed();
     const QString path = request.url().path();
-    const auto reply = [&](const QByteArray &type, const QByteArray &body) {
-        QHttpServerResponder responder = makeResponder(request, socket);
-        writeAnswer(responder, Status::Ok, type, body);
-    };
+    const auto reply = [&](const QByteArray &type, const QByteArray &body) { writeOk(socket, type, body); };
     const auto replyText = [&](Status status, const QString &text, const Extra &extra = {}) {
         QHttpServerResponder responder = makeResponder(request, socket);
         writeAnswer(responder, status, textType, text.toUtf8() + '\n', extra);
@@ -356,6 +389,38 @@ void LiveServer::takeWebSockets() {
         it = it.value() ? std::next(it) : m_upgrading.erase(it);
 }
 
+// Hands the frame to the system directly when nothing of this connection waits in its buffer:
+// the bytes need no copy into the buffer, no write notification and no signal, which for a
+// thousand clients is a good part of a push. Returns how much went; the caller queues the rest
+// behind it, so that the order of the bytes holds.
+qint64 LiveServer::sendNow(QTcpSocket *socket, const QByteArray &frame) {
+#ifdef Q_OS_UNIX
+    if (socket->bytesToWrite() > 0 || socket->state() != QAbstractSocket::ConnectedState)
+        return 0;
+    const qintptr descriptor = socket->socketDescriptor();
+    if (descriptor < 0)
+        return 0;
+    qint64 sent = 0;
+    while (sent < frame.size()) {
+        const ssize_t n = ::send(int(descriptor), frame.constData() + sent, size_t(frame.size() - sent),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            sent += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            // Full (the rest is queued) or broken: the connection's own write then sees the error
+            // and closes as it always does.
+            break;
+    }
+    return sent;
+#else
+    Q_UNUSED(socket)
+    Q_UNUSED(frame)
+    return 0;
+#endif
+}
+
 bool LiveServer::send(QWebSocket *client, const QByteArray &frame, const QByteArray &message) {
     if (client->bytesToWrite() > m_limits.clientQueue) {
         drop(client);
@@ -363,15 +428,20 @@ bool LiveServer::send(QWebSocket *client, const QByteArray &frame, const QByteAr
     }
     if (client->state() != QAbstractSocket::ConnectedState)
         return true;
-    // The same frame for every client, built once: written onto the connection it is shared, not
-    // copied, and nothing is converted per client. The WebSocket still does everything else
-    // (handshake, the client's frames, ping, close); its frames and these never interleave, all
-    // being written whole on this thread.
+    // The same frame for every client, built once: it goes to the system from that one buffer,
+    // and nothing is converted per client. The WebSocket still does everything else (handshake,
+    // the client's frames, ping, close); its frames and these never interleave, all being
+    // written on this thread, and nothing of a frame going straight out while anything waits in
+    // the connection's buffer.
     if (QTcpSocket *socket = m_clients.value(client)) {
-        socket->write(frame);
         // Out at once: a thousand sockets waiting for their turn in the event loop cost a pass
         // over all of them each.
-        socket->flush();
+        const qint64 sent = sendNow(socket, frame);
+        if (sent < frame.size()) {
+            // The rest waits in the connection's own buffer, which the bound above watches.
+            socket->write(sent == 0 ? frame : frame.mid(sent));
+            socket->flush();
+        }
     } else
         client->sendTextMessage(QString::fromUtf8(message));
     return true;

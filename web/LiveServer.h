@@ -88,6 +88,7 @@ private:
     // The frame goes straight onto the client's connection when it is known, else through the
     // client's QWebSocket. False when the client was dropped instead.
     bool send(QWebSocket *client, const QByteArray &frame, const QByteArray &message);
+    static qint64 sendNow(QTcpSocket *socket, const QByteArray &frame);
     void drop(QWebSocket *client);
     qint64 elapsed() const { return m_clock.elapsed(); }
 

@@ -87,8 +87,21 @@ int failed(const QString &text) {
     return 1;
 }
 
+// Appends what the socket has to the buffer: one copy out of the socket, none more.
+void readInto(QTcpSocket &socket, QByteArray &buffer) {
+    const qint64 available = socket.bytesAvailable();
+    if (available <= 0)
+        return;
+    const qsizetype had = buffer.size();
+    buffer.resize(had + qsizetype(available));
+    const qint64 got = socket.read(buffer.data() + had, available);
+    buffer.resize(had + qsizetype(std::max<qint64>(got, 0)));
+}
+
 // A WebSocket client on a plain socket: the handshake, then the server's frames (never masked)
-// put together into messages.
+// put together into messages. A message of one frame is looked at where it arrived, without
+// being copied; the client's own work stays small beside the server's, which shares the
+// machine with it.
 class RawClient {
 public:
     std::function<void(QByteArrayView)> onMessage;
@@ -107,47 +120,62 @@ public:
 
 private:
     void read() {
-        m_buffer += m_socket.readAll();
+        readInto(m_socket, m_buffer);
+        qsizetype at = 0;
         if (!m_open) {
             const qsizetype end = m_buffer.indexOf("\r\n\r\n");
             if (end < 0)
                 return;
             m_open = m_buffer.startsWith("HTTP/1.1 101");
-            m_buffer.remove(0, end + 4);
+            at = end + 4;
         }
         for (;;) {
-            if (m_buffer.size() < 2)
-                return;
-            const auto *b = reinterpret_cast<const uchar *>(m_buffer.constData());
+            const qsizetype left = m_buffer.size() - at;
+            if (left < 2)
+                break;
+            const auto *b = reinterpret_cast<const uchar *>(m_buffer.constData() + at);
             quint64 length = b[1] & 0x7f;
             qsizetype head = 2;
             if (length == 126) {
-                if (m_buffer.size() < 4)
-                    return;
+                if (left < 4)
+                    break;
                 length = (quint64(b[2]) << 8) | b[3];
                 head = 4;
             } else if (length == 127) {
-                if (m_buffer.size() < 10)
-                    return;
+                if (left < 10)
+                    break;
                 length = 0;
                 for (int i = 2; i < 10; ++i)
                     length = (length << 8) | b[i];
                 head = 10;
             }
-            if (quint64(m_buffer.size() - head) < length)
-                return;
+            if (quint64(left - head) < length)
+                break;
             const bool fin = b[0] & 0x80;
             const int opcode = b[0] & 0x0f;
-            if (opcode <= 2)
-                m_message += QByteArrayView(m_buffer.constData() + head, qsizetype(length));
-            m_buffer.remove(0, head + qsizetype(length));
-            if (fin && opcode <= 2) {
+            const QByteArrayView payload(m_buffer.constData() + at + head, qsizetype(length));
+            at += head + qsizetype(length);
+            if (opcode > 2)
+                continue; // control frames
+            if (fin && m_message.isEmpty()) {
+                ++m_messages;
+                if (onMessage)
+                    onMessage(payload);
+                continue;
+            }
+            m_message += payload;
+            if (fin) {
                 ++m_messages;
                 if (onMessage)
                     onMessage(m_message);
                 m_message.clear();
             }
         }
+        // What is left is the start of a frame; the buffer keeps its room for the next.
+        if (at == m_buffer.size())
+            m_buffer.resize(0);
+        else if (at > 0)
+            m_buffer.remove(0, at);
     }
 
     QTcpSocket m_socket;
@@ -169,31 +197,36 @@ public:
     bool connected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     void request(const QByteArray &path) {
         m_sentAt = nowNs();
-        m_buffer.clear();
+        m_buffer.resize(0);
+        m_length = -1;
         m_socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     }
     bool waiting() const { return m_sentAt != 0; }
 
 private:
     void read() {
-        m_buffer += m_socket.readAll();
-        const qsizetype end = m_buffer.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        const qsizetype at = m_buffer.indexOf("Content-Length:");
-        const qsizetype lineEnd = m_buffer.indexOf("\r\n", at);
-        const qsizetype length = m_buffer.mid(at + 15, lineEnd - at - 15).trimmed().toLongLong();
-        if (m_buffer.size() < end + 4 + length)
+        readInto(m_socket, m_buffer);
+        if (m_length < 0) {
+            const qsizetype end = m_buffer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const qsizetype at = m_buffer.indexOf("Content-Length:");
+            const qsizetype lineEnd = m_buffer.indexOf("\r\n", at);
+            m_length = end + 4 + m_buffer.mid(at + 15, lineEnd - at - 15).trimmed().toLongLong();
+        }
+        if (m_buffer.size() < m_length)
             return;
         const double ms = double(nowNs() - m_sentAt) / 1e6;
         m_sentAt = 0;
-        m_buffer.clear();
+        m_buffer.resize(0);
+        m_length = -1;
         if (onAnswer)
             onAnswer(ms);
     }
 
     QTcpSocket m_socket;
     QByteArray m_buffer;
+    qsizetype m_length = -1; // head and body, once the head is there
     qint64 m_sentAt = 0;
 };
 
@@ -247,7 +280,11 @@ struct Server {
         ini.writeString(QStringLiteral("Netz"), QStringLiteral("Adresse"), QStringLiteral("127.0.0.1"));
         ini.writeInteger(QStringLiteral("Netz"), QStringLiteral("Port"), udp);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(PARCOURA_LIVE), {QStringLiteral("--home"), home.path()});
+        // BENCH_WEB_SERVER names another build of the server, to compare two in the same hour.
+        const QString program = qEnvironmentVariableIsSet("BENCH_WEB_SERVER")
+                                    ? qEnvironmentVariable("BENCH_WEB_SERVER")
+                                    : QStringLiteral(PARCOURA_LIVE);
+        process.start(program, {QStringLiteral("--home"), home.path()});
         if (!process.waitForStarted(30000))
             return false;
         // Up once the lists are there.
@@ -448,8 +485,14 @@ int main(int argc, char *argv[]) {
     columns.ausgrund = QStringLiteral("AUSGRUND");
     PrfRepository writer(con);
     int committed = 0;
+    // From before the write, as a timekeeper's commit starts; beside it the writer's own write
+    // and commit (this process, the embedded engine, on a disk the machine shares) and what
+    // follows its end, which is the server's part.
+    struct CommitTimes {
+        std::vector<double> total, writer, afterCommit;
+    };
     const auto commitRun = [&](int samples) {
-        std::vector<double> ms;
+        CommitTimes t;
         for (int i = 0; i < samples; ++i) {
             prf::ResultValues values;
             values.fehler = 4;
@@ -464,19 +507,24 @@ int main(int argc, char *argv[]) {
                 std::fprintf(stderr, "%s\n", qPrintable(error));
                 break;
             }
+            const qint64 committedAt = nowNs();
             if (!waitFor([&] { return waitingFor <= 0; }, 20000))
                 break;
-            ms.push_back(double(nowNs() - begin) / 1e6);
+            const qint64 end = nowNs();
+            t.total.push_back(double(end - begin) / 1e6);
+            t.writer.push_back(double(committedAt - begin) / 1e6);
+            t.afterCommit.push_back(double(end - committedAt) / 1e6);
         }
         marker.clear();
-        return ms;
+        return t;
     };
 
     // One client: the baselines.
     if (!connectClients(1))
         return failed(QStringLiteral("kein WebSocket"));
     const Figures pushOne = figures(pushRun(pushSamples));
-    const Figures commitOne = figures(commitRun(commitSamples));
+    const CommitTimes commitOneTimes = commitRun(commitSamples);
+    const Figures commitOne = figures(commitOneTimes.total);
 
     // 2. HTTP: 100 clients kept alive, each asking again as soon as it has its answer.
     const auto httpRun = [&](const QByteArray &path) {
@@ -520,7 +568,8 @@ int main(int argc, char *argv[]) {
     const Figures pushMany = figures(pushRun(pushSamples));
     const double pushCpu = (cpuMs(pid) - cpu) / double(std::max<size_t>(pushMany.n, 1));
     cpu = cpuMs(pid);
-    const Figures commitMany = figures(commitRun(commitSamples));
+    const CommitTimes commitManyTimes = commitRun(commitSamples);
+    const Figures commitMany = figures(commitManyTimes.total);
     const double commitCpu = (cpuMs(pid) - cpu) / double(std::max<size_t>(commitMany.n, 1));
     server.stop();
     writer = PrfRepository();
@@ -550,13 +599,24 @@ int main(int argc, char *argv[]) {
     print("   commit -> new lists at every one of 1000 clients", commitMany);
     std::printf("   ratio p99 %.2f, median %.2f; server processor time per commit %.2f ms\n",
                 commitMany.p99 / commitOne.p99, commitMany.median / commitOne.median, commitCpu);
+    const Figures writerOne = figures(commitOneTimes.writer), writerMany = figures(commitManyTimes.writer);
+    const Figures afterOne = figures(commitOneTimes.afterCommit);
+    const Figures afterMany = figures(commitManyTimes.afterCommit);
+    print("   of which the writer's write and commit (1 client)", writerOne);
+    print("   of which the writer's write and commit (1000 clients)", writerMany);
+    print("   from the commit's end to 1 client (baseline)", afterOne);
+    print("   from the commit's end to every one of 1000 clients", afterMany);
+    std::printf("   ratio p99 %.2f, median %.2f\n", afterMany.p99 / afterOne.p99,
+                afterMany.median / afterOne.median);
     const bool t1 = pushMany.n == pushSamples && pushMany.p99 < 50;
     const bool t2 = big.p99 < 20;
     const bool t3 = double(wsKb) / manyClients < 64;
     const bool t4 = commitMany.n == commitSamples && commitMany.p99 < 200;
     std::printf("targets: datagram -> 1000 clients p99 < 50 ms: %s; state.json p99 < 20 ms: %s; "
-                "memory per idle client < 64 KB: %s; commit -> 1000 clients p99 < 200 ms: %s\n",
+                "memory per idle client < 64 KB: %s; commit -> 1000 clients p99 < 200 ms: %s (from the "
+                "commit's end: %s)\n",
                 t1 ? "met" : "NOT MET", t2 ? "met" : "NOT MET", t3 ? "met" : "NOT MET",
-                t4 ? "met" : "NOT MET");
+                t4 ? "met" : "NOT MET",
+                commitMany.n == commitSamples && afterMany.p99 < 200 ? "met" : "NOT MET");
     return 0;
 }

@@ -117,6 +117,7 @@ private slots:
     void broadcastCodes_data();
     void broadcastCodes();
     void pagesCarryTheState();
+    void answersOnOneConnectionKeptAlive();
     void requestsThatChangeNothing_data();
     void requestsThatChangeNothing();
     void listsFollowCommitsOfAnotherConnection();
@@ -277,6 +278,42 @@ void TestLiveServer::pagesCarryTheState() {
     const QJsonArray rows = QJsonDocument::fromJson(vmix.body).array();
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.at(0).toObject().value("rider").toString(), QStringLiteral("Anna <b>Beck</b>"));
+}
+
+void TestLiveServer::answersOnOneConnectionKeptAlive() {
+    // One connection, asked again after each answer, as phones and graphics tools poll: every
+    // answer whole, with its head as it always was, and the connection still there after it.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_http);
+    QVERIFY(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+    QByteArray data;
+    connect(&socket, &QTcpSocket::readyRead, [&] { data += socket.readAll(); });
+    const QByteArray type = "application/json; charset=utf-8";
+    const QList<QByteArray> paths = {"/api/state.json", "/api/live.json", "/api/state.json"};
+    for (const QByteArray &path : paths) {
+        data.clear();
+        socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        Reply reply;
+        QVERIFY2(waitUntil([&] { return complete(data, &reply); }), path.constData());
+        QCOMPARE(reply.head, "HTTP/1.1 200 OK\r\nContent-Type: " + type +
+                                 "\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
+                                 "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n"
+                                 "Access-Control-Allow-Origin: *");
+        // Nothing after the body: the next answer starts with the next request.
+        QCOMPARE(data.size(), reply.head.size() + 4 + reply.body.size());
+        QJsonParseError error;
+        QJsonDocument::fromJson(reply.body, &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+    }
+    const Reply page = get(m_http, "/");
+    QVERIFY(page.head.startsWith(
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "));
+    QVERIFY(page.head.endsWith(
+        "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nContent-Security-Policy: "
+        "default-src 'self'; connect-src 'self' ws: wss:; img-src 'self' data:; object-src 'none'; "
+        "base-uri 'none'; form-action 'none'"));
+    QCOMPARE(page.body.size(), page.header("Content-Length").toLongLong());
 }
 
 void TestLiveServer::requestsThatChangeNothing_data() {
