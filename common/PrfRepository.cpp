@@ -19,6 +19,25 @@
 
 namespace prf {
 
+const QStringList &importColumns() {
+    static const QStringList columns = {"PRNUM",          "ABTEILUNG",
+                                        "KOPFNR",         "PFNAM",
+                                        "NAME",           "VNAME",
+                                        "TEAM",           "DRE_E",
+                                        "DRE_H",          "DRE_C",
+                                        "DRE_M",          "DRE_B",
+                                        "ZEIT1UMLAUF",    "ZEIT2UMLAUF",
+                                        "ZEIT1STECHEN",   "ZEIT2STECHEN",
+                                        "ZEIT3STECHEN",   "FEHLER1UMLAUF",
+                                        "FEHLER2UMLAUF",  "FEHLER1STECHEN",
+                                        "FEHLER2STECHEN", "FEHLER3STECHEN",
+                                        "AUSGRUND",       "MANNSCHAFTNUMMER",
+                                        "STEXT",          "MANNSCHAFTSPLATZ",
+                                        "STARTNUM",       "ERGVISUMME",
+                                        "STARTZEIT"};
+    return columns;
+}
+
 namespace {
 
 // The columns of PRF as db/schema.sql declares them.
@@ -637,28 +656,14 @@ bool PrfRepository::teamRiders(const QVariant &teamNumber, QList<QVariantMap> *r
 bool PrfRepository::replaceCompetition(int prnum, int abteilung, const QList<QVariantMap> &rows,
                                        const std::function<QString(const QVariantMap &)> &label,
                                        QString *error) {
-    static const QStringList insertColumns = {"PRNUM",          "ABTEILUNG",
-                                              "KOPFNR",         "PFNAM",
-                                              "NAME",           "VNAME",
-                                              "TEAM",           "DRE_E",
-                                              "DRE_H",          "DRE_C",
-                                              "DRE_M",          "DRE_B",
-                                              "ZEIT1UMLAUF",    "ZEIT2UMLAUF",
-                                              "ZEIT1STECHEN",   "ZEIT2STECHEN",
-                                              "ZEIT3STECHEN",   "FEHLER1UMLAUF",
-                                              "FEHLER2UMLAUF",  "FEHLER1STECHEN",
-                                              "FEHLER2STECHEN", "FEHLER3STECHEN",
-                                              "AUSGRUND",       "MANNSCHAFTNUMMER",
-                                              "STEXT",          "MANNSCHAFTSPLATZ",
-                                              "STARTNUM",       "ERGVISUMME",
-                                              "STARTZEIT"};
-    static const QHash<QString, int> positionOf = [] {
+    const QStringList &insertColumns = prf::importColumns();
+    static const QHash<QString, int> positionOf = [&insertColumns] {
         QHash<QString, int> h;
         for (int i = 0; i < insertColumns.size(); ++i)
             h.insert(insertColumns[i], i);
         return h;
     }();
-    static const QVector<std::optional<columnrange::Range>> ranges = [] {
+    static const QVector<std::optional<columnrange::Range>> ranges = [&insertColumns] {
         QVector<std::optional<columnrange::Range>> r;
         for (const QString &c : insertColumns)
             r.append(columnrange::rangeOf(c));

@@ -109,6 +109,9 @@ QString listReadStatement(const QString &listSql);
 QString rankReadStatement(int competition, int section);
 QString exportStatement(int competition, int section, bool asBytes);
 
+// The columns the import of a competition inserts, in the order of its statement.
+const QStringList &importColumns();
+
 // The rank of one starter as RANG gives it, counted through index PRF_IDX5 (or, without
 // throughIndex, through whatever index the optimizer takes); parameters :PRNUM, :ABTEILUNG and
 // :ID, one row with RANG when the starter is ranked, none otherwise.

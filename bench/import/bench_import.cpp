@@ -79,21 +79,7 @@ bool writeTorisFile(const QString &path, int starters) {
 }
 
 // The columns of the import's insert, as the repository writes them.
-const QStringList insertColumns = {"PRNUM",          "ABTEILUNG",
-                                   "KOPFNR",         "PFNAM",
-                                   "NAME",           "VNAME",
-                                   "TEAM",           "DRE_E",
-                                   "DRE_H",          "DRE_C",
-                                   "DRE_M",          "DRE_B",
-                                   "ZEIT1UMLAUF",    "ZEIT2UMLAUF",
-                                   "ZEIT1STECHEN",   "ZEIT2STECHEN",
-                                   "ZEIT3STECHEN",   "FEHLER1UMLAUF",
-                                   "FEHLER2UMLAUF",  "FEHLER1STECHEN",
-                                   "FEHLER2STECHEN", "FEHLER3STECHEN",
-                                   "AUSGRUND",       "MANNSCHAFTNUMMER",
-                                   "STEXT",          "MANNSCHAFTSPLATZ",
-                                   "STARTNUM",       "ERGVISUMME",
-                                   "STARTZEIT"};
+const QStringList &insertColumns = prf::importColumns();
 
 // The second baseline: the same rows replaced by the client as plainly as it can (the old rows
 // deleted, one insert prepared once and run for every row, one transaction), without the
