@@ -114,6 +114,15 @@ std::optional<Schreibauftrag> Schreibauftrag::ausJson(const QJsonObject &o) {
 
 namespace {
 
+// Whether the database answers at all: a statement that reads nothing.
+bool antwortetUeberhaupt(PrfRepository &repository, QString *e) {
+    QSqlQuery query(repository.database());
+    const bool ok = query.exec(QStringLiteral("select 1 from rdb$database")) && query.next();
+    if (!ok && e)
+        *e = query.lastError().text();
+    return ok;
+}
+
 // Workers' threads left hanging at their end (user-interface thread only); deleted once they
 // returned.
 QList<QThread *> &verlassen() {
@@ -209,6 +218,13 @@ DatabaseWorker::DatabaseWorker(QString connectionName, QObject *parent)
     m_thread->start();
     m_wache.setInterval(watchIntervalMs);
     connect(&m_wache, &QTimer::timeout, this, &DatabaseWorker::wachen);
+    // While nothing is to do, a look every few seconds whether the database still answers: a
+    // server that hangs meanwhile is said before the timekeeper's next save or reload meets it.
+    m_nachsehen.setInterval(nachsehenNachMs);
+    connect(&m_nachsehen, &QTimer::timeout, this, [this] {
+        if (m_fertig.isEmpty() && !m_beendet && !m_letzteDatenbank.isEmpty())
+            lesen(m_letzteDatenbank, antwortetUeberhaupt);
+    });
 }
 
 DatabaseWorker::~DatabaseWorker() {
@@ -234,6 +250,8 @@ void DatabaseWorker::einreihen(quint64 nr, std::optional<Schreibauftrag> schreib
     }
     if (!m_wache.isActive())
         m_wache.start();
+    if (!m_nachsehen.isActive())
+        m_nachsehen.start();
 }
 
 void DatabaseWorker::schreiben(Schreibauftrag auftrag, Fertig fertig) {
@@ -350,15 +368,10 @@ bool DatabaseWorker::beenden(int ms, QList<Schreibauftrag> *rest) {
     // A last look whether the database answers at all: a server that hangs while nothing was
     // queued would hold the other connections of the process at their close.
     if (!m_letzteDatenbank.isEmpty()) {
-        einreihen(++m_naechste, std::nullopt, m_letzteDatenbank, [](PrfRepository &repository, QString *e) {
-            QSqlQuery query(repository.database());
-            const bool ok = query.exec(QStringLiteral("select 1 from rdb$database")) && query.next();
-            if (!ok && e)
-                *e = query.lastError().text();
-            return ok;
-        });
+        einreihen(++m_naechste, std::nullopt, m_letzteDatenbank, antwortetUeberhaupt);
     }
     m_wache.stop();
+    m_nachsehen.stop();
     {
         QMutexLocker lock(&m_gemeinsam->mutex);
         m_gemeinsam->ende = true;

@@ -47,7 +47,9 @@ QString datenbankHaengtText(const QDateTime &seit);
 //
 // The user-interface thread never waits for it. Each job's answer comes back as a queued call on
 // the thread that made this object. A watchdog there notices a job that has not returned after
-// hangsAfterMs: haengt() with the time the job started, antwortet() when it returns.
+// hangsAfterMs: haengt() with the time the job started, antwortet() when it returns. While there
+// is nothing to do, the thread looks every nachsehenNachMs whether the database answers, so that
+// a hang is noticed without a job of the console's.
 //
 // At the end (beenden) the thread is given a moment to finish; the writes still waiting, and one
 // that is hanging, are kept in a file and given back by ausDatei at the next start. A thread
@@ -57,6 +59,8 @@ class DatabaseWorker : public QObject {
 public:
     static constexpr int hangsAfterMs = 2000;
     static constexpr int watchIntervalMs = 250;
+    // How long the thread may have nothing to do before it looks whether the database answers.
+    static constexpr int nachsehenNachMs = 3000;
 
     using Fertig = std::function<void(bool ok, const QString &error)>;
     using Arbeit = std::function<bool(PrfRepository &repository, QString *error)>;
@@ -138,7 +142,7 @@ private:
     QDateTime m_haengtSeit;
     bool m_beendet = false;
     QString m_letzteDatenbank;
-    QTimer m_wache;
+    QTimer m_wache, m_nachsehen;
     Sichern m_sichern;
     bool m_gesichert = false; // sichern was last called with writes
 };

@@ -16,6 +16,7 @@
 #include "console/robot/RobotQueue.h"
 #include "tests/display/FirebirdServer.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -161,6 +162,7 @@ private slots:
     }
     void hungServerKeepsTheTimingGoing();
     void closeWhileHungKeepsTheWritesForTheNextStart();
+    void hangWhileIdleIsNoticed();
     void unreadableFileIsSetAside_data();
     void unreadableFileIsSetAside();
 };
@@ -345,6 +347,33 @@ void TestDbWorker::closeWhileHungKeepsTheWritesForTheNextStart() {
     // A third start finds nothing left to write.
     second.console.datenbankBeenden(5'000);
     QVERIFY(!QFile::exists(datei));
+}
+
+// The server stops while the console has nothing to write: the thread's own look notices it
+// within seconds, so that the windows refuse their reloads before one of them freezes, and it
+// says so when the server answers again.
+void TestDbWorker::hangWhileIdleIsNoticed() {
+    Server server;
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    Rig r(server);
+    r.ride(50'000);
+    QVERIFY(r.worker().abwarten(30'000));
+    QSignalSpy haengt(&r.worker(), &DatabaseWorker::haengt);
+    QSignalSpy antwortet(&r.worker(), &DatabaseWorker::antwortet);
+    QVERIFY(server.pause());
+    // A failed check must not leave the console closing on a stopped server.
+    const auto weiter = qScopeGuard([&server] {
+        if (server.paused)
+            server.resume();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!haengt.isEmpty(),
+                             DatabaseWorker::nachsehenNachMs + DatabaseWorker::hangsAfterMs + 2'000);
+    QString nein;
+    QVERIFY(!r.console.datenbankAntwortet(&nein));
+    QVERIFY(server.resume());
+    QTRY_VERIFY_WITH_TIMEOUT(!antwortet.isEmpty(), 30'000);
+    QVERIFY(r.console.datenbankAntwortet(&nein));
 }
 
 // A file of waiting writes that cannot be read whole is not written in part: it is set aside
