@@ -346,6 +346,8 @@ bool TfrmStart::connectDatabase(QString *error) {
     const bool kept = connection.isOpen() && connection.databaseName() == databaseName;
     if (!connection.open(databaseName, db::loginFrom(m_console->ini()), error))
         return false;
+    // The database thread watches it from now on, also before the first result.
+    m_console->datenbank().beobachten(connection.databaseName(), connection.login());
     // A database made by an older version gets what this one adds when it is opened.
     if (!kept && !connection.schemaProblem().isEmpty())
         dialogs::warning(this, QStringLiteral("Achtung"), connection.schemaProblem());

@@ -254,6 +254,15 @@ void DatabaseWorker::einreihen(quint64 nr, std::optional<Schreibauftrag> schreib
         m_nachsehen.start();
 }
 
+void DatabaseWorker::beobachten(const QString &datenbank, const db::Login &login) {
+    if (m_beendet || datenbank.isEmpty())
+        return;
+    setLogin(login);
+    m_letzteDatenbank = datenbank;
+    if (!m_nachsehen.isActive())
+        m_nachsehen.start();
+}
+
 void DatabaseWorker::schreiben(Schreibauftrag auftrag, Fertig fertig) {
     if (m_beendet) {
         if (fertig)

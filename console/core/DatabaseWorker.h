@@ -93,6 +93,10 @@ public:
     // that a process killed meanwhile loses nothing it was given.
     using Sichern = std::function<void(const QList<Schreibauftrag> &wartend)>;
     void setSichern(Sichern sichern) { m_sichern = std::move(sichern); }
+    // The database the console works on (opened by a window): the thread looks whether it
+    // answers while there is nothing to do, from now on.
+    void beobachten(const QString &datenbank, const db::Login &login);
+
     // Calls sichern now with what waits (also when nothing does).
     void wartendeSichern();
 

@@ -349,7 +349,8 @@ void TestDbWorker::closeWhileHungKeepsTheWritesForTheNextStart() {
     QVERIFY(!QFile::exists(datei));
 }
 
-// The server stops while the console has nothing to write: the thread's own look notices it
+// The server stops while the console has nothing to write, before its first result: the
+// thread's own look at the database the window opened notices it
 // within seconds, so that the windows refuse their reloads before one of them freezes, and it
 // says so when the server answers again.
 void TestDbWorker::hangWhileIdleIsNoticed() {
@@ -357,8 +358,9 @@ void TestDbWorker::hangWhileIdleIsNoticed() {
     QString error;
     QVERIFY2(server.start(&error), qPrintable(error));
     Rig r(server);
-    r.ride(50'000);
-    QVERIFY(r.worker().abwarten(30'000));
+    // The window opened the database; nothing was stored yet.
+    r.worker().beobachten(server.pfad, server.login);
+    QCOMPARE(r.worker().offen(), 0);
     QSignalSpy haengt(&r.worker(), &DatabaseWorker::haengt);
     QSignalSpy antwortet(&r.worker(), &DatabaseWorker::antwortet);
     QVERIFY(server.pause());
