@@ -125,7 +125,7 @@ ResultStore::Ausgang ResultStore::speichern(verlauf::Quelle quelle, Antwort antw
     // The list is read right behind the write, so that what follows the store sees it at once:
     // the store goes on only when both answered.
     const Nachlesen nachlesen = m_nachlesen ? m_nachlesen() : Nachlesen{};
-    auto weiter = [this, id, zeile, antwort = std::move(antwort), roboter,
+    auto weiter = [this, id, zeile, antwort = std::move(antwort),
                    anwenden = nachlesen.anwenden](bool ok, const QString &error, bool gelesen) {
         if (!ok) {
             qCWarning(lcDb) << "store failed:" << error;
@@ -137,8 +137,6 @@ ResultStore::Ausgang ResultStore::speichern(verlauf::Quelle quelle, Antwort antw
                 emit fehler(ausgang.text);
             return;
         }
-        if (!roboter.second.isEmpty())
-            m_console.robot().enqueue(roboter.first, roboter.second);
         emit statuszeile(zeile);
         // A row saved by hand is no longer a provisional timing result: a later scroll must
         // not write the values from before the finish over it.
@@ -152,27 +150,28 @@ ResultStore::Ausgang ResultStore::speichern(verlauf::Quelle quelle, Antwort antw
         if (antwort)
             antwort({});
     };
-    if (!nachlesen.arbeit) {
-        schreiben(
-            id, ergebnis::spalten(pruefung.spalten(), zweiPhasen),
-            ergebnis::bestaetigt(pruefung.wertung(), eingabe), quelle,
-            [weiter](bool ok, const QString &error) { weiter(ok, error, false); }, roboter.first,
-            roboter.second);
-        return {Ausgang::Eingereiht, {}};
-    }
+    const bool lesen = bool(nachlesen.arbeit);
     auto geschrieben = std::make_shared<std::pair<bool, QString>>(false, QString());
     schreiben(
         id, ergebnis::spalten(pruefung.spalten(), zweiPhasen),
         ergebnis::bestaetigt(pruefung.wertung(), eingabe), quelle,
-        [geschrieben](bool ok, const QString &error) {
+        [this, geschrieben, roboter, lesen, weiter](bool ok, const QString &error) {
+            // The robot hears of a stored result as soon as it is stored, whatever the read
+            // behind it does.
+            if (ok && !roboter.second.isEmpty())
+                m_console.robot().enqueue(roboter.first, roboter.second);
             *geschrieben = {ok, error};
+            if (!lesen)
+                weiter(ok, error, false);
         },
         roboter.first, roboter.second);
-    const DatabaseConnection &verbindung = m_console.connection();
-    m_console.datenbank().lesen(verbindung.isOpen() ? verbindung.databaseName() : QString(), nachlesen.arbeit,
-                                [weiter, geschrieben](bool gelesen, const QString &) {
-                                    weiter(geschrieben->first, geschrieben->second, gelesen);
-                                });
+    if (lesen) {
+        const DatabaseConnection &verbindung = m_console.connection();
+        m_console.datenbank().lesen(verbindung.isOpen() ? verbindung.databaseName() : QString(),
+                                    nachlesen.arbeit, [weiter, geschrieben](bool gelesen, const QString &) {
+                                        weiter(geschrieben->first, geschrieben->second, gelesen);
+                                    });
+    }
     return {Ausgang::Eingereiht, {}};
 }
 
