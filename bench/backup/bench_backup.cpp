@@ -12,7 +12,7 @@
 //
 //   bench_backup [impulses [finishes]]    (default 5000 and 200)
 
-#include "bench/support/Pty.h"
+#include "bench/support/PtyLine.h"
 #include "bench/support/Starters.h"
 #include "common/Clock.h"
 #include "common/Dialogs.h"
@@ -100,10 +100,7 @@ std::vector<double> stampToHandler(int count) {
     Round &round = console.round();
     bench::Pty pty;
     SerialLine line;
-    if (!line.open({QString::fromLocal8Bit(pty.name), 2400, LineFraming::Bytes})) {
-        std::fprintf(stderr, "%s\n", qPrintable(line.errorText()));
-        std::exit(1);
-    }
+    bench::oeffnen(line, pty);
     std::vector<double> us;
     us.reserve(size_t(count));
     int bytes = 0;

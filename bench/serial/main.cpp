@@ -22,7 +22,7 @@
 //   bench_serial_stamp [dense [count]] [sparse [count]] [journal [count]]
 //                                          (no arguments: all three, 10000, 40 and 2000)
 
-#include "bench/support/Pty.h"
+#include "bench/support/PtyLine.h"
 #include "common/Clock.h"
 #include "console/core/ConsoleContext.h"
 #include "console/core/Round.h"
@@ -131,10 +131,7 @@ struct LineRun {
 LineRun measureLine(int count, bool blockUserInterface) {
     bench::Pty pty;
     SerialLine line;
-    if (!line.open({QString::fromLocal8Bit(pty.name), 2400, LineFraming::Bytes})) {
-        std::fprintf(stderr, "%s\n", qPrintable(line.errorText()));
-        std::exit(1);
-    }
+    bench::oeffnen(line, pty);
     LineRun run;
     std::vector<qint64> stamps;
     std::vector<qint64> deliveredAt;
@@ -391,10 +388,7 @@ RoundRun measureRound(int count, bool journal) {
     Round &round = console.round();
     bench::Pty pty;
     SerialLine line;
-    if (!line.open({QString::fromLocal8Bit(pty.name), 2400, LineFraming::Bytes})) {
-        std::fprintf(stderr, "%s\n", qPrintable(line.errorText()));
-        std::exit(1);
-    }
+    bench::oeffnen(line, pty);
     RoundRun run;
     std::vector<qint64> &latency = run.latency;
     latency.reserve(size_t(count));

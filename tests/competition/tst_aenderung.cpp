@@ -50,6 +50,13 @@ void eintragen(TfrmStart *s, const char *fehler, const char *zeit) {
     s->edtAusgrund->setText(QStringLiteral("0"));
 }
 
+// Competition 1 with 285 Casall Ask (a) and 17 Big Star (b), the main window in "Umlauf".
+bool zweiStarter(ConsoleFixture &f, qint64 *a, qint64 *b) {
+    *a = f.database.addStarter(1, 0, 1, 285, "Casall Ask", "Rolf Göran");
+    *b = f.database.addStarter(1, 0, 2, 17, "Big Star", "Nick Skelton");
+    return f.start()->wertungWaehlen(JudgingMode::Round);
+}
+
 int zeileVon(TfrmStart *s, qint64 id) {
     for (int r = 0; r < s->rowCount(); ++r)
         if (s->IBQueryStart->value(r, QStringLiteral("ID")).toLongLong() == id)
@@ -61,10 +68,9 @@ int zeileVon(TfrmStart *s, qint64 id) {
 
 void TestAenderung::fremdesErgebnisFragtEinmal() {
     ConsoleFixture f;
-    const qint64 a = f.database.addStarter(1, 0, 1, 285, "Casall Ask", "Rolf Göran");
-    f.database.addStarter(1, 0, 2, 17, "Big Star", "Nick Skelton");
+    qint64 a = 0, b = 0;
+    QVERIFY(zweiStarter(f, &a, &b));
     TfrmStart *s = f.start();
-    QVERIFY(s->wertungWaehlen(JudgingMode::Round));
 
     // The first result of a starter still to start is no change: nothing is asked.
     QVERIFY(f.select(a));
@@ -98,10 +104,9 @@ void TestAenderung::fremdesErgebnisFragtEinmal() {
 
 void TestAenderung::statusTasteFragt() {
     ConsoleFixture f;
-    const qint64 a = f.database.addStarter(1, 0, 1, 285, "Casall Ask", "Rolf Göran");
-    f.database.addStarter(1, 0, 2, 17, "Big Star", "Nick Skelton");
+    qint64 a = 0, b = 0;
+    QVERIFY(zweiStarter(f, &a, &b));
     TfrmStart *s = f.start();
-    QVERIFY(s->wertungWaehlen(JudgingMode::Round));
     QVERIFY(f.select(a));
     eintragen(s, "4", "65.12");
     QVERIFY(s->btnSpeichernClick());
@@ -231,10 +236,9 @@ void TestAenderung::abweichend() {
 
 void TestAenderung::korrigierteZeitInDerListe() {
     ConsoleFixture f;
-    const qint64 a = f.database.addStarter(1, 0, 1, 285, "Casall Ask", "Rolf Göran");
-    const qint64 b = f.database.addStarter(1, 0, 2, 17, "Big Star", "Nick Skelton");
+    qint64 a = 0, b = 0;
+    QVERIFY(zweiStarter(f, &a, &b));
     TfrmStart *s = f.start();
-    QVERIFY(s->wertungWaehlen(JudgingMode::Round));
     ResultStore &store = f.console->store();
 
     // a: the finish measures 65.12, the timekeeper confirms 64.00 typed over it.
@@ -282,10 +286,9 @@ void TestAenderung::korrigierteZeitInDerListe() {
 // result and goes on to the next starter still to start.
 void TestAenderung::listeNachDemSpeichern() {
     ConsoleFixture f;
-    const qint64 a = f.database.addStarter(1, 0, 1, 285, "Casall Ask", "Rolf Göran");
-    const qint64 b = f.database.addStarter(1, 0, 2, 17, "Big Star", "Nick Skelton");
+    qint64 a = 0, b = 0;
+    QVERIFY(zweiStarter(f, &a, &b));
     TfrmStart *s = f.start();
-    QVERIFY(s->wertungWaehlen(JudgingMode::Round));
     QVERIFY(f.select(a));
     eintragen(s, "4", "65.12");
     QVERIFY(s->btnSpeichernClick());
