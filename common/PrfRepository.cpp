@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "Logging.h"
 #include "RowReader.h"
+#include "Win1252.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -12,6 +13,7 @@
 #include <QSqlRecord>
 #include <QUuid>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <span>
@@ -126,15 +128,6 @@ QString listReadStatement(const QString &listSql) {
                                {"prf.SUMME", "char(100)"},
                                {"prf.ERGVISUMME", "char(200)"},
                                {"prf.stext", "varchar(50)"}});
-}
-
-QString rankReadStatement(int competition, int section) {
-    return QStringLiteral(
-               "select RANG, ID, PRUEF, ABT, PRF, AB, \"MIN\", cast(ERGEBNIS as varchar(200) character "
-               "set octets) as ERGEBNIS%1 from rang(%2 ,%3)")
-        .arg(byteTextSuffix)
-        .arg(competition)
-        .arg(section);
 }
 
 QString exportStatement(int competition, int section, bool asBytes) {
@@ -256,7 +249,8 @@ QStringList PrfRepository::fieldNames(const QSqlQuery &query, const QString &sql
     return names;
 }
 
-bool PrfRepository::selectAll(const QString &sql, const QString &byteTextSql, db::Rows *out, QString *error) {
+bool PrfRepository::selectAll(const QString &sql, const QString &byteTextSql, db::Rows *out, QString *error,
+                              int spareColumns) {
     out->names.clear();
     out->rows.clear();
     if (!byteTextSql.isEmpty()) {
@@ -266,7 +260,7 @@ bool PrfRepository::selectAll(const QString &sql, const QString &byteTextSql, db
             *error = db::engineText(query.lastError());
             return false;
         }
-        switch (db::readRows(query, out, error)) {
+        switch (db::readRows(query, out, error, spareColumns)) {
         case db::ReadResult::Read:
             for (QString &name : out->names)
                 if (name.endsWith(prf::byteTextSuffix))
@@ -288,9 +282,10 @@ bool PrfRepository::selectAll(const QString &sql, const QString &byteTextSql, db
     out->names = fieldNames(query, sql);
     const int count = int(out->names.size());
     while (query.next()) {
-        QVector<QVariant> row(count);
+        QVector<QVariant> row;
+        row.reserve(count + spareColumns);
         for (int i = 0; i < count; ++i)
-            row[i] = trimmed(query.value(i));
+            row.append(trimmed(query.value(i)));
         out->rows.append(std::move(row));
     }
     if (query.lastError().isValid()) {
@@ -301,6 +296,56 @@ bool PrfRepository::selectAll(const QString &sql, const QString &byteTextSql, db
     return true;
 }
 
+namespace {
+
+// The columns the list adds to each row, those of rang(n, a), in its order.
+const QStringList &rankColumns() {
+    static const QStringList names = {
+        QStringLiteral("RANG"), QStringLiteral("ID"), QStringLiteral("PRUEF"), QStringLiteral("ABT"),
+        QStringLiteral("PRF"),  QStringLiteral("AB"), QStringLiteral("MIN"),   QStringLiteral("ERGEBNIS")};
+    return names;
+}
+
+// Two sort keys as the engine orders CHAR values of the database's code page: without their
+// trailing blanks, byte by byte, a key before every longer one it begins.
+bool keyBefore(const QByteArray &a, const QByteArray &b) {
+    return a < b;
+}
+
+// The key of a row in the database's code page without its trailing blanks; empty when the
+// row has none to rank by (NULL, empty or blanks).
+QByteArray rankKey(const QVariant &value) {
+    if (value.isNull())
+        return {};
+    const QString text = value.toString();
+    // Keys are digits as a rule: every character up to U+00FF is its own byte.
+    const bool latin1 = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+    QByteArray key = latin1 ? text.toLatin1() : win1252::encode(text);
+    while (key.endsWith(' '))
+        key.chop(1);
+    return key;
+}
+
+// The time RANG gives a starter: that of the latest round ridden (jump-off 4 back to round 1,
+// a time of 0 is a round not ridden). The engine turns the NUMERIC(9,2) into a double by
+// dividing its hundredths by 100, so the same is done here with the hundredths the value
+// was read from.
+QVariant latestTime(const QVector<QVariant> &row, const std::array<int, 6> &columns) {
+    for (const int c : columns) {
+        const QVariant &v = row[c];
+        if (v.isNull())
+            continue;
+        const qint64 hundredths = qRound64(v.toDouble() * 100);
+        if (hundredths != 0)
+            return QVariant(double(hundredths) / 100.0);
+    }
+    QVariant none;
+    none.convert(QMetaType(QMetaType::Double));
+    return none;
+}
+
+} // namespace
+
 bool PrfRepository::readList(int prnum, int abteilung, const QString &orderLine, prf::ListRows *out,
                              QString *error) {
     out->fields.clear();
@@ -308,36 +353,68 @@ bool PrfRepository::readList(int prnum, int abteilung, const QString &orderLine,
     if (!plainOrderLine(orderLine))
         return fail(error, QStringLiteral("Ungültige Sortierung der Teilnehmerliste."));
     const QString listSql = prf::listStatementLines(prnum, abteilung, orderLine).join(QString());
-    const QString ranksSql = prf::rankStatement(prnum, abteilung);
+    // RANG counts the starters below start number 1 too, which the list leaves out.
+    const QString unlisted =
+        QStringLiteral(" from PRF where PRNUM = %1 and ABTEILUNG = %2 and ERGVISUMME <> ''"
+                       " and (STARTNUM < 1 or STARTNUM is null)")
+            .arg(prnum)
+            .arg(abteilung);
     QString failure;
-    db::Rows ranks, list;
+    db::Rows list, others;
     // One snapshot for both statements, so that ranks and rows belong together.
     const bool ownTransaction = m_db.transaction();
-    const bool read = selectAll(ranksSql, prf::rankReadStatement(prnum, abteilung), &ranks, &failure) &&
-                      selectAll(listSql, prf::listReadStatement(listSql), &list, &failure);
+    const bool read =
+        selectAll(listSql, prf::listReadStatement(listSql), &list, &failure, int(rankColumns().size())) &&
+        selectAll(QStringLiteral("select ERGVISUMME") + unlisted,
+                  QStringLiteral("select cast(ERGVISUMME as char(200) character set octets) as ERGVISUMME") +
+                      prf::byteTextSuffix + unlisted,
+                  &others, &failure);
     if (ownTransaction)
         m_db.commit();
     if (!read)
         return fail(error, failure);
 
-    const int listCount = int(list.names.size());
-    const int rankCount = int(ranks.names.size());
-    const int listId = int(list.names.indexOf(QStringLiteral("ID")));
-    const int rankId = int(ranks.names.indexOf(QStringLiteral("ID")));
-    if (listId < 0 || rankId < 0)
-        return fail(error, QStringLiteral("Die Teilnehmerliste enthält keine Spalte ID."));
-    QHash<qint64, int> rankOf;
-    rankOf.reserve(ranks.rows.size());
-    for (int r = 0; r < ranks.rows.size(); ++r)
-        rankOf.insert(ranks.rows[r][rankId].toLongLong(), r);
+    const auto column = [&list](const char *name) { return int(list.names.indexOf(QLatin1String(name))); };
+    const int id = column("ID"), pruef = column("PRNUM"), abt = column("ABTEILUNG"),
+              key = column("ERGVISUMME");
+    const std::array<int, 6> times = {column("ZEIT4STECHEN"), column("ZEIT3STECHEN"), column("ZEIT2STECHEN"),
+                                      column("ZEIT1STECHEN"), column("ZEIT2UMLAUF"),  column("ZEIT1UMLAUF")};
+    if (std::min({id, pruef, abt, key, *std::min_element(times.begin(), times.end())}) < 0)
+        return fail(error, QStringLiteral("Der Teilnehmerliste fehlen Spalten für den Rang."));
+
+    // The ranks of rang(n, a), without running it: 1 for the smallest key, equal keys share
+    // the rank and the next one skips (1, 2, 2, 4), a row without key has none. The procedure
+    // sorts the whole field with its 200-character keys row by row in the engine; here it is
+    // one sort of the keys already read.
+    std::vector<QByteArray> rowKeys;
+    rowKeys.reserve(size_t(list.rows.size()));
+    std::vector<QByteArray> sorted;
+    sorted.reserve(size_t(list.rows.size() + others.rows.size()));
+    for (const QVector<QVariant> &row : std::as_const(list.rows)) {
+        rowKeys.push_back(rankKey(row[key]));
+        if (!rowKeys.back().isEmpty())
+            sorted.push_back(rowKeys.back());
+    }
+    for (const QVector<QVariant> &row : std::as_const(others.rows))
+        if (QByteArray k = rankKey(row.value(0)); !k.isEmpty())
+            sorted.push_back(std::move(k));
+    std::sort(sorted.begin(), sorted.end(), keyBefore);
+
+    const int rankCount = int(rankColumns().size());
     const QVector<QVariant> noRank(rankCount);
-    out->fields = list.names + ranks.names;
+    out->fields = list.names + rankColumns();
     out->rows = std::move(list.rows);
-    for (QVector<QVariant> &row : out->rows) {
-        const auto found = rankOf.constFind(row[listId].toLongLong());
-        const QVector<QVariant> &rank = found == rankOf.cend() ? noRank : ranks.rows[*found];
-        row.reserve(listCount + rankCount);
-        row.append(rank);
+    for (qsizetype r = 0; r < out->rows.size(); ++r) {
+        QVector<QVariant> &row = out->rows[r];
+        const QByteArray &own = rowKeys[size_t(r)];
+        if (own.isEmpty()) {
+            row.append(noRank);
+            continue;
+        }
+        const int rank =
+            int(std::lower_bound(sorted.begin(), sorted.end(), own, keyBefore) - sorted.begin()) + 1;
+        row << QVariant(rank) << row[id] << row[pruef] << row[abt] << QVariant(prnum) << QVariant(abteilung)
+            << latestTime(row, times) << row[key];
     }
     qCDebug(lcDb) << "list" << prnum << abteilung << out->rows.size() << "rows";
     return true;

@@ -97,16 +97,16 @@ inline const QString defaultOrder =
 // The list statement as lines; competition number and section are integers written as text.
 // It reads the starters without their ranks: Firebird 3 runs a procedure that is left-joined
 // once for every row of the outer table, which makes "PRF LEFT JOIN rang(n, a)" grow with the
-// square of the starters. The ranks come from rankStatement in the same snapshot and are
-// joined by ID in memory; the rows and columns are those of the left join.
+// square of the starters. readList gives the rows and columns of that left join, the ranks
+// worked out from the keys it reads (see there).
 QStringList listStatementLines(int competition, int section, const QString &orderLine = defaultOrder);
+// All ranks of competition and section as the procedure gives them.
 QString rankStatement(int competition, int section);
 // The statements the lists and the export run: the same rows, columns and order, each text
 // column cast to the bytes of the database's code page (CHARACTER SET OCTETS) and named with
 // the suffix "_W1252", so that the engine does not convert it to the connection's UTF-8;
 // db::readRows reads them. exportStatement without asBytes is the plain statement.
 QString listReadStatement(const QString &listSql);
-QString rankReadStatement(int competition, int section);
 QString exportStatement(int competition, int section, bool asBytes);
 
 // The columns the import of a competition inserts, in the order of its statement.
@@ -138,7 +138,10 @@ public:
 
     // ---- lists and ranks ------------------------------------------------------------------
     // The competition list: the starters of competition and section (start number 1 and up) in
-    // the given order, then the ranks of rang(n, a) joined by ID, read in one snapshot.
+    // the given order, then the columns of rang(n, a) for each ranked starter, read in one
+    // snapshot. The ranks follow the procedure's rule (the keys of the starters below start
+    // number 1 count too) without running it: it sorts the field row by row in the engine, which
+    // took a third of the list's time.
     bool readList(int prnum, int abteilung, const QString &orderLine, prf::ListRows *out,
                   QString *error = nullptr);
     // The rank RANG gives one starter, without ranking the field; *rank stays empty when the
@@ -232,7 +235,8 @@ private:
     QStringList fieldNames(const class QSqlQuery &query, const QString &sql);
     // Every row of a select, in this connection's transaction when one is open: byteTextSql
     // read straight from the engine, or sql through the driver where that cannot be.
-    bool selectAll(const QString &sql, const QString &byteTextSql, db::Rows *out, QString *error);
+    bool selectAll(const QString &sql, const QString &byteTextSql, db::Rows *out, QString *error,
+                   int spareColumns = 0);
 
     // The result columns (and PRNUM, ABTEILUNG, KOPFNR) of the rows a condition selects, by ID,
     // read in the caller's transaction. The condition is the program's own text with integers.

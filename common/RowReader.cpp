@@ -148,7 +148,7 @@ QVariant valueOf(const Column &c) {
 
 namespace db {
 
-ReadResult readRows(QSqlQuery &query, Rows *out, QString *error) {
+ReadResult readRows(QSqlQuery &query, Rows *out, QString *error, int spareColumns) {
     out->names.clear();
     out->rows.clear();
     const QSqlResult *result = query.result();
@@ -186,9 +186,10 @@ ReadResult readRows(QSqlQuery &query, Rows *out, QString *error) {
     // engine converts every row into it.
     ISC_STATUS fetched;
     while ((fetched = isc_dsql_fetch(status, &statement, SQL_DIALECT_V6, sqlda.get())) == 0) {
-        QVector<QVariant> row(count);
+        QVector<QVariant> row;
+        row.reserve(count + spareColumns);
         for (int i = 0; i < count; ++i)
-            row[i] = valueOf(columns[size_t(i)]);
+            row.append(valueOf(columns[size_t(i)]));
         out->rows.append(std::move(row));
     }
     if (fetched != 100) {

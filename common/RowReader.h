@@ -36,7 +36,8 @@ enum class ReadResult {
     Unsupported, // not a Firebird statement, or a column type this reader does not convert
 };
 
-// The query must be a select that was executed (forward only) and not yet fetched from.
-ReadResult readRows(QSqlQuery &query, Rows *out, QString *error = nullptr);
+// The query must be a select that was executed (forward only) and not yet fetched from. Each
+// row gets room for spareColumns more values, for a caller that appends columns of its own.
+ReadResult readRows(QSqlQuery &query, Rows *out, QString *error = nullptr, int spareColumns = 0);
 
 } // namespace db

@@ -187,7 +187,9 @@ END^
 
 -- Ranks of one competition and section. The console's list, the timing window's rank look-up,
 -- the jump-off setup, the dressage window, the prints and the display's ranking left-join PRF
--- with it on ID, so every starter stays listed and only ranked ones get a RANG.
+-- with it on ID, so every starter stays listed and only ranked ones get a RANG. The lists of
+-- the console and the display work out the same columns from the keys they read instead of
+-- running it (a test holds both equal).
 --
 -- Ranked are the rows with a sort key: ERGVISUMME neither NULL nor blank. The dressage status
 -- buttons store an empty key; a blank key would otherwise sort before every real result and

@@ -13,13 +13,15 @@
 
 namespace {
 
-// One starter of a field: competition, section, key (NULL when invalid), status, start number.
+// One starter of a field: competition, section, key (NULL when invalid), status, start number,
+// time of the first round.
 struct Entry {
     int prnum = 5;
     int abteilung = 0;
     QVariant key;
     QVariant status;
     double startnum = 1;
+    QVariant time;
 };
 using Field = QList<Entry>;
 
@@ -30,19 +32,20 @@ QString roundKey(int b, int faultsMilli, int timeMilli) {
 }
 
 Entry keyed(const QVariant &key, int prnum = 5, int abteilung = 0) {
-    return {prnum, abteilung, key, {}, 1};
+    return {prnum, abteilung, key, {}, 1, {}};
 }
 
 bool insert(TestDatabase &tdb, const Entry &e, int number, qint64 *id) {
     if (!tdb.exec(QStringLiteral("insert into PRF (PRNUM, ABTEILUNG, STARTNUM, KOPFNR, ERGVISUMME, AUSGRUND, "
-                                 "BOOL_START) values (:p, :a, :s, :k, :e, :st, :b)"),
+                                 "BOOL_START, ZEIT1UMLAUF) values (:p, :a, :s, :k, :e, :st, :b, :z)"),
                   {{"p", e.prnum},
                    {"a", e.abteilung},
                    {"s", e.startnum},
                    {"k", number},
                    {"e", e.key},
                    {"st", e.status},
-                   {"b", e.key.isNull() ? 1 : 0}}))
+                   {"b", e.key.isNull() ? 1 : 0},
+                   {"z", e.time}}))
         return false;
     *id = tdb.rows(QStringLiteral("select max(ID) as ID from PRF")).value(0).value("ID").toLongLong();
     return true;
@@ -290,8 +293,8 @@ Q_DECLARE_METATYPE(Field)
 class TestRepository : public QObject {
     Q_OBJECT
 private slots:
-    void rankOfOneStarterEqualsRang_data();
-    void rankOfOneStarterEqualsRang();
+    void ranksEqualRang_data();
+    void ranksEqualRang();
     void schemaObjectsOfAScript_data();
     void schemaObjectsOfAScript();
     void olderDatabaseGetsWhatIsMissingWhileAnotherConnectionReads();
@@ -303,7 +306,7 @@ private slots:
     void listReadsTheSameRowsThroughAServer();
 };
 
-void TestRepository::rankOfOneStarterEqualsRang_data() {
+void TestRepository::ranksEqualRang_data() {
     QTest::addColumn<Field>("field");
     QTest::addColumn<bool>("withIndex");
     const QString clear = roundKey(65, 0, 61200), four = roundKey(65, 4000, 65120),
@@ -319,28 +322,38 @@ void TestRepository::rankOfOneStarterEqualsRang_data() {
                  keyed(QString()),  keyed(QStringLiteral("   ")),
                  keyed(QVariant()), keyed(clear)}
         << true;
-    QTest::newRow("statuses after the results") << Field{{5, 0, {}, 1, 1},
-                                                         {5, 0, {}, 2, 2},
-                                                         {5, 0, QString(), 10, 3},
-                                                         {5, 0, jumpOffOut, 1, 4},
-                                                         {5, 0, roundKey(33, 99000, 0), 2, 5},
+    QTest::newRow("statuses after the results") << Field{{5, 0, {}, 1, 1, {}},
+                                                         {5, 0, {}, 2, 2, {}},
+                                                         {5, 0, QString(), 10, 3, {}},
+                                                         {5, 0, jumpOffOut, 1, 4, {}},
+                                                         {5, 0, roundKey(33, 99000, 0), 2, 5, {}},
                                                          keyed(jumpOff),
                                                          keyed(four),
                                                          keyed(secondRound),
-                                                         {5, 0, four, 5, 6}}
+                                                         {5, 0, four, 5, 6, {}}}
                                                 << true;
     QTest::newRow("competitions and sections apart")
         << Field{keyed(four, 5, 0), keyed(clear, 5, 1), keyed(eight, 5, 1),   keyed(clear, 6, 0),
                  keyed(four, 6, 0), keyed(clear, 5, 0), keyed(jumpOff, 0, 0), keyed(four, 5, 2)}
         << true;
+    // The engine makes 0.35 of 35 hundredths, the client's 35 * 0.01 would be 0.35000000000000003.
+    QTest::newRow("times of the first round")
+        << Field{{5, 0, four, {}, 1, 0.35},  {5, 0, clear, {}, 2, 1.4},      {5, 0, eight, {}, 3, 0.0},
+                 {5, 0, four, {}, 4, 65.12}, {5, 0, jumpOff, {}, 5, 200.57}, {5, 0, {}, {}, 6, 0.41}}
+        << true;
     QTest::newRow("start numbers below 1 are ranked too")
-        << Field{{5, 0, clear, {}, 0}, {5, 0, four, {}, -3}, keyed(eight), {5, 0, four, {}, 0.5}} << true;
+        << Field{{5, 0, clear, {}, 0, {}}, {5, 0, four, {}, -3, {}}, keyed(eight), {5, 0, four, {}, 0.5, {}}}
+        << true;
     // Points jumping writes a negative fault value; imported keys may be anything.
     QTest::newRow("keys that are not digits")
         << Field{keyed(QStringLiteral("-0045000")), keyed(roundKey(65, 954999, 60000)),
-                 keyed(QStringLiteral(" 5")),       keyed(QStringLiteral("\x01") + QStringLiteral("9")),
-                 keyed(QStringLiteral("ä1")),       keyed(QStringLiteral("€1")),
-                 keyed(QStringLiteral("z")),        keyed(QStringLiteral("Z"))}
+                 keyed(QStringLiteral(" 5")), keyed(QStringLiteral("\x01") + QStringLiteral("9")),
+                 keyed(QStringLiteral("ä1")), keyed(QStringLiteral("€1")), keyed(QStringLiteral("z")),
+                 keyed(QStringLiteral("Z")),
+                 // Trailing blanks do not count, and a key that goes on after them is the larger,
+                 // whatever follows.
+                 keyed(QStringLiteral("5")), keyed(QStringLiteral("5\t")), keyed(QStringLiteral("5 \x02")),
+                 keyed(QStringLiteral("5 "))}
         << true;
     Field large;
     for (int i = 0; i < 240; ++i) {
@@ -361,7 +374,9 @@ void TestRepository::rankOfOneStarterEqualsRang_data() {
         << false;
 }
 
-void TestRepository::rankOfOneStarterEqualsRang() {
+// The rank of one starter and the ranks of the list against the procedure, on fields of every
+// kind: the list's rank columns value by value as the left join with rang(n, a) gives them.
+void TestRepository::ranksEqualRang() {
     QFETCH(Field, field);
     QFETCH(bool, withIndex);
     TestDatabase tdb;
@@ -399,6 +414,10 @@ void TestRepository::rankOfOneStarterEqualsRang() {
                                          expected ? QString::number(*expected) : QStringLiteral("none"))));
             ranked += rank ? 1 : 0;
         }
+        prf::ListRows list;
+        QString error;
+        QVERIFY2(repository.readList(prnum, abteilung, prf::defaultOrder, &list, &error), qPrintable(error));
+        compareLists(list, listThroughTheDriver(tdb.connection(), prnum, abteilung, prf::defaultOrder), true);
     }
     QVERIFY(ranked > 0);
 }
@@ -587,7 +606,6 @@ void TestRepository::statementsReadStraightFromTheEngine() {
     const QString list = prf::listStatementLines(3, 0).join(QString());
     const QList<std::pair<QString, QString>> statements = {
         {list, prf::listReadStatement(list)},
-        {prf::rankStatement(3, 0), prf::rankReadStatement(3, 0)},
         {prf::exportStatement(3, 0, false), prf::exportStatement(3, 0, true)},
     };
     for (const auto &[plain, bytes] : statements) {
