@@ -231,6 +231,7 @@ void Console::fahrtjournalPruefen() {
         m_offeneFahrt = fund.eintrag;
         return;
     case RideJournal::Fund::Unlesbar:
+    case RideJournal::Fund::Bestaetigt:
         frmStart->statusBar()->showMessage(fund.text);
         break;
     case RideJournal::Fund::Nichts:

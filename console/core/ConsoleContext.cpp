@@ -50,6 +50,7 @@ void ConsoleContext::nachtragen() {
     const QList<Schreibauftrag> alt = DatabaseWorker::ausDatei(wartendeDatei(), &error);
     if (!error.isEmpty())
         datenbankMelden(error);
+    m_ausLetzterSitzung = alt;
     m_nachtragOffen = int(alt.size());
     for (const Schreibauftrag &auftrag : alt) {
         m_datenbank->schreiben(auftrag, [this, auftrag](bool ok, const QString &e) {

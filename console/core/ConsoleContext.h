@@ -66,6 +66,8 @@ public:
     // database: the process should then end without waiting for it.
     bool datenbankBeenden(int ms);
     bool datenbankHaengt() const { return m_datenbankBeendet && !m_datenbankFrei; }
+    // The writes the last run left waiting, as they were read at the start.
+    const QList<Schreibauftrag> &ausLetzterSitzung() const { return m_ausLetzterSitzung; }
     // The last word about the writes of the last run (empty when there were none).
     QString letzteDatenbankMeldung() const { return m_datenbankMeldung; }
     // The round being timed.
@@ -120,7 +122,7 @@ private:
     std::unique_ptr<RobotQueue> m_robot;
     // Destroyed before the store and the round (children): no answer reaches them after.
     std::unique_ptr<DatabaseWorker> m_datenbank;
-    QList<Schreibauftrag> m_nichtNachgetragen;
+    QList<Schreibauftrag> m_ausLetzterSitzung, m_nichtNachgetragen;
     int m_nachtragOffen = 0, m_nachgetragen = 0;
     QString m_nachtragFehler, m_datenbankMeldung, m_dateiFehler;
     bool m_datenbankBeendet = false, m_datenbankFrei = true;

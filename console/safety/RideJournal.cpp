@@ -314,6 +314,15 @@ QString frage(const Eintrag &e) {
     return QStringLiteral("Ritt von %1 läuft seit %2 – fortsetzen?").arg(wer, seit);
 }
 
+bool bestaetigt(const Eintrag &e, const QList<Schreibauftrag> &wartend) {
+    if (e.runde.zustand != ImZiel || e.starterId == 0)
+        return false;
+    return std::any_of(wartend.cbegin(), wartend.cend(), [&e](const Schreibauftrag &a) {
+        return a.zeile == e.starterId && a.datenbank == e.datenbank && a.werte.boolStart.has_value() &&
+               a.gegeben.isValid() && a.gegeben.toMSecsSinceEpoch() >= e.wandMs;
+    });
+}
+
 } // namespace fahrtjournal
 
 // ---- the journal -------------------------------------------------------------------------------
@@ -364,6 +373,17 @@ RideJournal::Fund RideJournal::lesen() {
         const QByteArray bytes = file.readAll();
         file.close();
         if (fahrtjournal::dekodieren(bytes, &fund.eintrag, &grund)) {
+            if (fahrtjournal::bestaetigt(fund.eintrag, m_console.ausLetzterSitzung())) {
+                fund.art = Fund::Bestaetigt;
+                const QString wer = QStringList{fund.eintrag.kopfNr, fund.eintrag.pferd}.join(u' ').trimmed();
+                fund.text = QStringLiteral(
+                                "Der Ritt von %1 wurde in der letzten Sitzung bestätigt; sein Ergebnis wird "
+                                "nachgetragen.")
+                                .arg(wer);
+                beiseite(QStringLiteral(".bestaetigt"));
+                qCInfo(lcTiming) << fund.text;
+                return fund;
+            }
             if (fahrtjournal::lohnt(fund.eintrag)) {
                 fund.art = Fund::Fahrt;
                 return fund;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/core/DatabaseWorker.h"
 #include "console/core/ResultEntry.h"
 #include "console/core/Round.h"
 #include "console/core/TimingSettings.h"
@@ -65,6 +66,11 @@ bool lohnt(const Eintrag &e);
 qint64 beginnWandMs(const Eintrag &e);
 // The offer at the next start: "Ritt von 285 Casall Ask läuft seit 09:42:13 – fortsetzen?".
 QString frage(const Eintrag &e);
+// True when the writes the last run left waiting hold the confirmation of this ride: a confirmed
+// result of its starter's row in its database, given after the ride was last recorded in the
+// finish. The database did not answer before the end; the result is written from the queue, and
+// the ride is not to be offered (and confirmed) a second time.
+bool bestaetigt(const Eintrag &e, const QList<Schreibauftrag> &wartend);
 
 } // namespace fahrtjournal
 
@@ -87,9 +93,10 @@ public:
 
     // What the last run left, read at start before the round moves. An unreadable journal is set
     // aside beside itself and named in text; a journal of a ride not worth going on with is
-    // dropped.
+    // dropped; one of a ride whose confirmation waits in the console's queue (see bestaetigt) is
+    // set aside and said in text.
     struct Fund {
-        enum Art { Nichts, Fahrt, Unlesbar };
+        enum Art { Nichts, Fahrt, Unlesbar, Bestaetigt };
         Art art = Nichts;
         fahrtjournal::Eintrag eintrag;
         QString text;

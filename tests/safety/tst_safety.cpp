@@ -152,6 +152,8 @@ private slots:
     void killedRideGoesOn();
     void rebootReconstructsFromTheTimeOfDay();
     void restOrEndLeavesTheJournal();
+    void confirmedRideIsNotOfferedAgain_data();
+    void confirmedRideIsNotOfferedAgain();
     void unreadableJournalIsSetAside_data();
     void unreadableJournalIsSetAside();
 
@@ -283,6 +285,70 @@ void TestSafety::restOrEndLeavesTheJournal() {
     QVERIFY(QFile::exists(k.journal.datei()));
     Konsole wieder(home.path(), QStringLiteral("boot-1"));
     QCOMPARE(wieder.journal.lesen().art, RideJournal::Fund::Fahrt);
+}
+
+// A ride confirmed while the database did not answer: the console ended (or was killed) with the
+// confirmation in its queue file. The next start writes it from there; offered again, a second
+// confirmation would store the ride twice.
+void TestSafety::confirmedRideIsNotOfferedAgain_data() {
+    QTest::addColumn<Bis>("bis");
+    QTest::addColumn<qint64>("zeile");
+    QTest::addColumn<bool>("bestaetigt");
+    QTest::addColumn<qint64>("gegebenMs"); // after the ride's start by the time of day
+    QTest::addColumn<bool>("angeboten");
+    QTest::newRow("confirmed after the finish") << Bis::Ziel << qint64(42) << true << qint64(70'000) << false;
+    QTest::newRow("a write that confirms nothing")
+        << Bis::Ziel << qint64(42) << false << qint64(70'000) << true;
+    QTest::newRow("another starter's result") << Bis::Ziel << qint64(43) << true << qint64(70'000) << true;
+    QTest::newRow("confirmed before this ride") << Bis::Ziel << qint64(42) << true << qint64(-90'000) << true;
+    QTest::newRow("ride still on course") << Bis::Fehler << qint64(42) << true << qint64(70'000) << true;
+}
+
+void TestSafety::confirmedRideIsNotOfferedAgain() {
+    QFETCH(Bis, bis);
+    QFETCH(qint64, zeile);
+    QFETCH(bool, bestaetigt);
+    QFETCH(qint64, gegebenMs);
+    QFETCH(bool, angeboten);
+    QTemporaryDir home;
+    Schreibauftrag auftrag;
+    QString warteschlange;
+    {
+        Konsole k(home.path(), QStringLiteral("boot-1"));
+        // No database is there: the write waits in the queue file for the next start, as it
+        // does when the database does not answer.
+        k.console.competition().setDatabaseName(QDir(home.path()).filePath(QStringLiteral("show.fdb")));
+        k.vorbereiten();
+        k.journal.beginnen();
+        spielen(k, std::nullopt, bis, bis);
+        k.journal.warten();
+        auftrag.datenbank = k.console.competition().databaseName();
+        warteschlange = k.console.wartendeDatei();
+    }
+    auftrag.id = QStringLiteral("a1");
+    auftrag.zeile = zeile;
+    auftrag.werte.fehler = 16;
+    auftrag.werte.zeit = 63.45;
+    if (bestaetigt)
+        auftrag.werte.boolStart = 0;
+    auftrag.gegeben = QDateTime::fromMSecsSinceEpoch(wandT0 + gegebenMs);
+    QString error;
+    QVERIFY2(DatabaseWorker::inDatei({auftrag}, warteschlange, &error), qPrintable(error));
+
+    Konsole k(home.path(), QStringLiteral("boot-1"));
+    QCOMPARE(k.console.ausLetzterSitzung().size(), 1);
+    const RideJournal::Fund fund = k.journal.lesen();
+    if (angeboten) {
+        QCOMPARE(fund.art, RideJournal::Fund::Fahrt);
+        return;
+    }
+    QCOMPARE(fund.art, RideJournal::Fund::Bestaetigt);
+    QCOMPARE(fund.text,
+             QStringLiteral("Der Ritt von 285 Casall Ask wurde in der letzten Sitzung bestätigt; sein "
+                            "Ergebnis wird nachgetragen."));
+    // Set aside, not offered at the start after this one either.
+    QVERIFY(!QFile::exists(k.journal.datei()));
+    QVERIFY(QFile::exists(k.journal.datei() + QStringLiteral(".bestaetigt")));
 }
 
 void TestSafety::unreadableJournalIsSetAside_data() {
