@@ -3,6 +3,7 @@
 
 #include "common/IniFile.h"
 #include "common/Logging.h"
+#include "common/ThreadScheduling.h"
 #include "console/robot/RobotQueue.h"
 
 #include <QDir>
@@ -12,6 +13,10 @@ ConsoleContext::ConsoleContext(const QString &homeDir, Clock &clock)
     : m_home(QDir(homeDir).absolutePath()), m_clock(clock),
       m_ini(std::make_unique<IniFile>(QDir(m_home).filePath(QStringLiteral("parcoura.ini")))),
       m_connection(QStringLiteral("parcoura-main")) {
+    // The thread that builds the console runs the timing: the step of a serial impulse, the
+    // clock, the keys. Woken, it must not wait behind a background thread (a backup, the
+    // journal's writer) for the rest of that thread's time slice.
+    scheduling::kurzeZeitscheibe();
     // Results the robot has not taken yet are kept in the home folder and go on after a restart.
     m_robot =
         std::make_unique<RobotQueue>(homeFile(QFileInfo(RobotQueue::defaultQueueFile()).fileName()), clock);

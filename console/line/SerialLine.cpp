@@ -3,6 +3,7 @@
 #include "LineEvents.h"
 
 #include "common/Logging.h"
+#include "common/ThreadScheduling.h"
 
 #include <QFile>
 #include <QMetaObject>
@@ -18,8 +19,6 @@
 #include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -140,39 +139,17 @@ bool isLossErrno(int error) {
     return error == EIO || error == ENODEV || error == ENXIO || error == EBADF;
 }
 
-// The kernel's struct sched_attr in its first version; glibc does not declare it, and the kernel's
-// header clashes with <sched.h>.
-struct SchedAttr {
-    quint32 size = sizeof(SchedAttr);
-    quint32 policy = 0;
-    quint64 flags = 0;
-    qint32 nice = 0;
-    quint32 priority = 0;
-    quint64 runtime = 0, deadline = 0, period = 0;
-};
-static_assert(sizeof(SchedAttr) == 48);
-
 // The serial component's event thread ran at time-critical priority. Where the system allows it
 // (root, or a real-time limit for the timekeeper's account) the reader and the watcher get a
 // real-time slot; they only ever block, so they take nothing from anyone. Otherwise they are
-// ordinary threads, and one woken on the core where the user-interface thread is busy waits for
-// the rest of that thread's time slice, often until the next scheduler tick. The shortest time
-// slice, which any thread may ask for, lets it take the core at once on kernels since 6.12;
-// older ones ignore the request. The nice value stays as it is.
+// ordinary threads with the shortest time slice, so that one woken on the core where the
+// user-interface thread is busy takes it at once (see scheduling::kurzeZeitscheibe).
 void raisePriority() {
     sched_param param{};
     param.sched_priority = 10;
     if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
         return;
-    errno = 0;
-    const int niceValue = getpriority(PRIO_PROCESS, 0);
-    if (errno != 0)
-        return;
-    SchedAttr attr;
-    attr.policy = SCHED_OTHER;
-    attr.nice = niceValue;
-    attr.runtime = 100'000; // ns, the least the kernel accepts
-    syscall(SYS_sched_setattr, 0, &attr, 0);
+    scheduling::kurzeZeitscheibe();
 }
 
 // TIOCMIWAIT only returns on a line change, a hang-up or a signal; closing the line sends this

@@ -4,6 +4,7 @@
 #include "common/IniFile.h"
 #include "common/NumberText.h"
 #include "common/TerminationSignals.h"
+#include "common/ThreadScheduling.h"
 #include "common/Win1252.h"
 #include "tests/support/TestDatabase.h"
 
@@ -18,7 +19,10 @@
 #include <cstdio>
 #include <ibase.h>
 #include <sys/fsuid.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +47,7 @@ private slots:
     void scriptSplitting();
     void statementNullsRollbackAndTransaction();
     void manualClock();
+    void shortSliceKeepsTheNiceValue();
     void columnRangesAsSchemaDeclares();
     void columnRangeCheck_data();
     void columnRangeCheck();
@@ -333,6 +338,32 @@ void TestCommon::statementNullsRollbackAndTransaction() {
     QVERIFY(!bad.isOpen());
     QVERIFY(error.startsWith(QStringLiteral("Die Datenbank")));
     db::close(bad);
+}
+
+// The timing's threads ask for the shortest slice; a thread that lowered its priority keeps it.
+void TestCommon::shortSliceKeepsTheNiceValue() {
+    QString sched;
+    bool asked = false;
+    std::thread thread([&] {
+        setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 7);
+        asked = scheduling::kurzeZeitscheibe();
+        QFile file(QStringLiteral("/proc/thread-self/sched"));
+        if (file.open(QIODevice::ReadOnly))
+            sched = QString::fromLatin1(file.readAll());
+    });
+    thread.join();
+    QVERIFY(asked);
+    const auto field = [&sched](const char *name) {
+        const QRegularExpression line(QStringLiteral("^%1\\s*:\\s*(\\d+)").arg(QLatin1String(name)),
+                                      QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch m = line.match(sched);
+        return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+    };
+    QCOMPARE(field("prio"), 127);
+    const qint64 slice = field("se\\.slice");
+    if (slice < 0)
+        QSKIP("this kernel does not show the time slice");
+    QCOMPARE(slice, 100'000);
 }
 
 void TestCommon::manualClock() {
