@@ -15,7 +15,8 @@ ConsoleContext::ConsoleContext(const QString &homeDir, Clock &clock)
       m_connection(QStringLiteral("parcoura-main")) {
     // The thread that builds the console runs the timing: the step of a serial impulse, the
     // clock, the keys. Woken, it must not wait behind a background thread (a backup, the
-    // journal's writer) for the rest of that thread's time slice.
+    // journal's writer) for the rest of that thread's time slice. The threads it starts later
+    // inherit the slice; each keeps its nice value, so the backup and the writers still yield.
     scheduling::kurzeZeitscheibe();
     // Results the robot has not taken yet are kept in the home folder and go on after a restart.
     m_robot =
