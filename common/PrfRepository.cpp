@@ -7,6 +7,8 @@
 #include "Win1252.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -1342,6 +1344,53 @@ bool PrfRepository::verlaufDerPruefung(int prnum, int abteilung, QList<verlauf::
         .add(QStringLiteral("where v.PRNUM = :PRNUM and v.ABTEILUNG = :ABTEILUNG order by v.ID"));
     st.set(QStringLiteral("PRNUM"), prnum).set(QStringLiteral("ABTEILUNG"), abteilung);
     return versionenLesen(st, out, error);
+}
+
+bool PrfRepository::verlaufFuerZeitmarken(int prnum, int abteilung, const QString &zeitSpalte,
+                                          QList<verlauf::Version> *out, QString *error) {
+    out->clear();
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    bool ok = query.prepare(QStringLiteral("select PRF_ID, QUELLE, VORHER, NACHHER from PRF_VERLAUF"
+                                           " where PRNUM = :PRNUM and ABTEILUNG = :ABTEILUNG order by ID"));
+    if (ok) {
+        query.bindValue(QStringLiteral(":PRNUM"), prnum);
+        query.bindValue(QStringLiteral(":ABTEILUNG"), abteilung);
+        ok = query.exec();
+    }
+    if (!ok)
+        return fail(error, db::engineText(query.lastError()));
+    const QString zeitmessung = verlauf::quelleText(verlauf::Quelle::Zeitmessung);
+    const QStringList spalten = {QStringLiteral("BOOL_START"), zeitSpalte.toUpper()};
+    // The two values as werteAus gives them, without converting the rest of the object.
+    const auto auszug = [&spalten](const QVariant &text) {
+        QVariantMap werte;
+        if (text.isNull())
+            return werte;
+        const QJsonObject o = QJsonDocument::fromJson(text.toString().toUtf8()).object();
+        for (const QString &s : spalten)
+            if (const auto it = o.constFind(s); it != o.constEnd())
+                werte.insert(s, it->toVariant());
+        return werte;
+    };
+    while (query.next()) {
+        verlauf::Version v;
+        v.prfId = query.value(0).toLongLong();
+        v.quelle = query.value(1).toString();
+        const QVariant vorher = query.value(2), nachher = query.value(3);
+        v.vorherDa = !vorher.isNull();
+        v.nachherDa = !nachher.isNull();
+        if (v.quelle == zeitmessung) {
+            v.vorher = auszug(vorher);
+            v.nachher = auszug(nachher);
+        }
+        out->append(std::move(v));
+    }
+    if (query.lastError().isValid()) {
+        out->clear();
+        return fail(error, db::engineText(query.lastError()));
+    }
+    return true;
 }
 
 bool PrfRepository::wiederherstellen(qint64 versionId, bool davor, const QString &grund, QString *error) {

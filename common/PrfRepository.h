@@ -227,6 +227,12 @@ public:
     bool versionen(qint64 prfId, QList<verlauf::Version> *out, QString *error = nullptr);
     // The history of a competition and section, oldest first.
     bool verlaufDerPruefung(int prnum, int abteilung, QList<verlauf::Version> *out, QString *error = nullptr);
+    // The same for the corrected-time markers (zeitmarke::gemesseneZeiten), read after every save:
+    // of each version its row, its source and whether it had values before and after; of a
+    // finish's values only the list state and the time column. What the markers do not look at
+    // is neither read nor parsed.
+    bool verlaufFuerZeitmarken(int prnum, int abteilung, const QString &zeitSpalte,
+                               QList<verlauf::Version> *out, QString *error = nullptr);
     // Writes the values of a history row back into its PRF row (those after the change, or
     // with davor those before it), as a change of its own from "Wiederherstellung".
     bool wiederherstellen(qint64 versionId, bool davor, const QString &grund, QString *error = nullptr);

@@ -417,7 +417,9 @@ void TfrmStart::zeitmarkenSetzen(const QList<verlauf::Version> &verlauf) {
 void TfrmStart::zeitmarkenLaden() {
     QList<verlauf::Version> verlauf;
     QString error;
-    if (zeitmarkenNoetig() && !m_console->repository().verlaufDerPruefung(prfNr(), abtNr(), &verlauf, &error))
+    if (zeitmarkenNoetig() &&
+        !m_console->repository().verlaufFuerZeitmarken(
+            prfNr(), abtNr(), m_console->competition().spalten().zeit, &verlauf, &error))
         // The list stands without its markers; the history is the history window's to report.
         qCWarning(lcDb) << "history for the time markers not read:" << error;
     zeitmarkenSetzen(verlauf);
@@ -431,12 +433,14 @@ ResultStore::Nachlesen TfrmStart::nachlesen() {
     auto gelesen = std::make_shared<Gelesen>();
     const int prf = prfNr(), abt = abtNr();
     const bool marken = zeitmarkenNoetig();
+    const QString zeitSpalte = m_console->competition().spalten().zeit;
     QPointer<TfrmStart> fenster(this);
-    return {[gelesen, prf, abt, marken](PrfRepository &repository, QString *error) {
+    return {[gelesen, prf, abt, marken, zeitSpalte](PrfRepository &repository, QString *error) {
                 if (!repository.readList(prf, abt, prf::defaultOrder, &gelesen->liste, error))
                     return false;
                 QString verlaufFehler;
-                if (marken && !repository.verlaufDerPruefung(prf, abt, &gelesen->verlauf, &verlaufFehler)) {
+                if (marken && !repository.verlaufFuerZeitmarken(prf, abt, zeitSpalte, &gelesen->verlauf,
+                                                                &verlaufFehler)) {
                     qCWarning(lcDb) << "history for the time markers not read:" << verlaufFehler;
                     gelesen->verlauf.clear();
                 }

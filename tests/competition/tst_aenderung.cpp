@@ -27,6 +27,7 @@ private slots:
     void abweichend_data();
     void abweichend();
     void korrigierteZeitInDerListe();
+    void zeitmarkenLesenNurWasSieBrauchen();
     void listeNachDemSpeichern();
 };
 
@@ -279,6 +280,54 @@ void TestAenderung::korrigierteZeitInDerListe() {
     f.console->ini().writeBool(QStringLiteral("Plausibilitaet"), QStringLiteral("KorrekturMarkieren"), false);
     QVERIFY(s->Start1Click());
     QCOMPARE(m->zeitmarke(zeileVon(s, a)), QString());
+}
+
+// The markers' own read of the history, which leaves out what they do not look at, gives the
+// markers of the whole history: a finish taken back, one confirmed, one typed over by hand, an
+// import over a finish, a starter removed.
+void TestAenderung::zeitmarkenLesenNurWasSieBrauchen() {
+    ConsoleFixture f;
+    qint64 a = 0, b = 0;
+    QVERIFY(zweiStarter(f, &a, &b));
+    const qint64 c = f.database.addStarter(1, 0, 3, 44, "Hickstead", "Eric Lamaze");
+    PrfRepository &r = f.console->repository();
+    const prf::ResultColumns spalten = f.console->competition().spalten();
+    const auto schreiben = [&](qint64 id, std::optional<int> boolStart, double zeit, verlauf::Quelle quelle) {
+        prf::ResultValues v;
+        v.fehler = 0;
+        v.zeit = zeit;
+        v.boolStart = boolStart;
+        QString error;
+        const bool ok = r.writeResult(id, spalten, v, &error, {quelle, {}});
+        if (!ok)
+            qWarning() << error;
+        return ok;
+    };
+    using Q = verlauf::Quelle;
+    // a: two finishes, the second taken back, the first confirmed: 70.00 was measured.
+    QVERIFY(schreiben(a, {}, 70.0, Q::Zeitmessung));
+    QVERIFY(schreiben(a, {}, 65.0, Q::Zeitmessung));
+    QVERIFY(schreiben(a, {}, 70.0, Q::Ruecknahme));
+    QVERIFY(schreiben(a, 0, 70.0, Q::Zeitmessung));
+    // b: a finish, then the import over it: nothing measured any more.
+    QVERIFY(schreiben(b, {}, 71.5, Q::Zeitmessung));
+    QVERIFY(schreiben(b, {}, 80.0, Q::Import));
+    // c: a finish typed over by hand, then removed.
+    QVERIFY(schreiben(c, {}, 68.25, Q::Zeitmessung));
+    QVERIFY(schreiben(c, 0, 67.0, Q::Manuell));
+    QHash<qint64, double> vorDemEntfernen;
+    QList<verlauf::Version> voll, schmal;
+    QVERIFY(r.verlaufFuerZeitmarken(1, 0, spalten.zeit, &schmal));
+    vorDemEntfernen = zeitmarke::gemesseneZeiten(schmal, spalten.zeit);
+    QCOMPARE(vorDemEntfernen.value(c), 68.25);
+    QVERIFY(r.deleteStarter(1, 0, 44));
+
+    QVERIFY(r.verlaufDerPruefung(1, 0, &voll));
+    QVERIFY(r.verlaufFuerZeitmarken(1, 0, spalten.zeit, &schmal));
+    QCOMPARE(schmal.size(), voll.size());
+    const QHash<qint64, double> gemessen = zeitmarke::gemesseneZeiten(schmal, spalten.zeit);
+    QCOMPARE(gemessen, zeitmarke::gemesseneZeiten(voll, spalten.zeit));
+    QCOMPARE(gemessen, (QHash<qint64, double>{{a, 70.0}}));
 }
 
 // The list after a save is read on the database thread right behind the write, not on the
