@@ -12,7 +12,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QTemporaryDir>
+#include <QVersionNumber>
 #include <QtTest>
 
 #include <csignal>
@@ -360,10 +362,11 @@ void TestCommon::shortSliceKeepsTheNiceValue() {
         return m.hasMatch() ? m.captured(1).toLongLong() : -1;
     };
     QCOMPARE(field("prio"), 127);
-    const qint64 slice = field("se\\.slice");
-    if (slice < 0)
-        QSKIP("this kernel does not show the time slice");
-    QCOMPARE(slice, 100'000);
+    // Kernels before 6.12 take the request and keep their own slice (6.6 to 6.11 show it).
+    const QVersionNumber kernel = QVersionNumber::fromString(QSysInfo::kernelVersion());
+    if (kernel < QVersionNumber(6, 12))
+        QSKIP("this kernel keeps its own time slice");
+    QCOMPARE(field("se\\.slice"), 100'000);
 }
 
 void TestCommon::manualClock() {
