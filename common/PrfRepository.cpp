@@ -7,8 +7,6 @@
 #include "Win1252.h"
 
 #include <QDateTime>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -308,14 +306,9 @@ const QStringList &rankColumns() {
     return names;
 }
 
-// Two sort keys as the engine orders CHAR values of the database's code page: without their
-// trailing blanks, byte by byte, a key before every longer one it begins.
-bool keyBefore(const QByteArray &a, const QByteArray &b) {
-    return a < b;
-}
-
 // The key of a row in the database's code page without its trailing blanks; empty when the
-// row has none to rank by (NULL, empty or blanks).
+// row has none to rank by (NULL, empty or blanks). Such keys, compared as byte arrays (byte by
+// byte, a key before every longer one it begins), are in the engine's order of the CHAR keys.
 QByteArray rankKey(const QVariant &value) {
     if (value.isNull())
         return {};
@@ -400,7 +393,7 @@ bool PrfRepository::readList(int prnum, int abteilung, const QString &orderLine,
     for (const QVector<QVariant> &row : std::as_const(others.rows))
         if (QByteArray k = rankKey(row.value(0)); !k.isEmpty())
             sorted.push_back(std::move(k));
-    std::sort(sorted.begin(), sorted.end(), keyBefore);
+    std::sort(sorted.begin(), sorted.end());
 
     const int rankCount = int(rankColumns().size());
     const QVector<QVariant> noRank(rankCount);
@@ -413,8 +406,7 @@ bool PrfRepository::readList(int prnum, int abteilung, const QString &orderLine,
             row.append(noRank);
             continue;
         }
-        const int rank =
-            int(std::lower_bound(sorted.begin(), sorted.end(), own, keyBefore) - sorted.begin()) + 1;
+        const int rank = int(std::lower_bound(sorted.begin(), sorted.end(), own) - sorted.begin()) + 1;
         row << QVariant(rank) << row[id] << row[pruef] << row[abt] << QVariant(prnum) << QVariant(abteilung)
             << latestTime(row, times) << row[key];
     }
@@ -1362,17 +1354,6 @@ bool PrfRepository::verlaufFuerZeitmarken(int prnum, int abteilung, const QStrin
         return fail(error, db::engineText(query.lastError()));
     const QString zeitmessung = verlauf::quelleText(verlauf::Quelle::Zeitmessung);
     const QStringList spalten = {QStringLiteral("BOOL_START"), zeitSpalte.toUpper()};
-    // The two values as werteAus gives them, without converting the rest of the object.
-    const auto auszug = [&spalten](const QVariant &text) {
-        QVariantMap werte;
-        if (text.isNull())
-            return werte;
-        const QJsonObject o = QJsonDocument::fromJson(text.toString().toUtf8()).object();
-        for (const QString &s : spalten)
-            if (const auto it = o.constFind(s); it != o.constEnd())
-                werte.insert(s, it->toVariant());
-        return werte;
-    };
     while (query.next()) {
         verlauf::Version v;
         v.prfId = query.value(0).toLongLong();
@@ -1381,8 +1362,8 @@ bool PrfRepository::verlaufFuerZeitmarken(int prnum, int abteilung, const QStrin
         v.vorherDa = !vorher.isNull();
         v.nachherDa = !nachher.isNull();
         if (v.quelle == zeitmessung) {
-            v.vorher = auszug(vorher);
-            v.nachher = auszug(nachher);
+            v.vorher = verlauf::werteAus(vorher.toString(), spalten);
+            v.nachher = verlauf::werteAus(nachher.toString(), spalten);
         }
         out->append(std::move(v));
     }

@@ -83,10 +83,17 @@ QString werteText(const QVariantMap &werte) {
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
-QVariantMap werteAus(const QString &text) {
+QVariantMap werteAus(const QString &text, const QStringList &nur) {
     if (text.isEmpty())
         return {};
-    return QJsonDocument::fromJson(text.toUtf8()).object().toVariantMap();
+    const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+    if (nur.isEmpty())
+        return o.toVariantMap();
+    QVariantMap werte;
+    for (const QString &spalte : nur)
+        if (const auto it = o.constFind(spalte); it != o.constEnd())
+            werte.insert(spalte, it->toVariant());
+    return werte;
 }
 
 bool gleich(const QVariantMap &a, const QVariantMap &b) {

@@ -50,9 +50,10 @@ struct Version {
     bool vorherDa = true, nachherDa = true;
 };
 
-// The values of a history column as text and back (a JSON object of the non-NULL columns).
+// The values of a history column as text and back (a JSON object of the non-NULL columns);
+// werteAus gives only the columns named in nur when it names any.
 QString werteText(const QVariantMap &werte);
-QVariantMap werteAus(const QString &text);
+QVariantMap werteAus(const QString &text, const QStringList &nur = {});
 // True when the result columns of a and b hold the same values (SUMME not compared).
 bool gleich(const QVariantMap &a, const QVariantMap &b);
 // The same two for a row read as values in the order of spalten() (an invalid QVariant is

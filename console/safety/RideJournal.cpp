@@ -107,6 +107,11 @@ private:
     QString *m_grund;
 };
 
+// The starter as the timekeeper's messages name him: head number and horse.
+QString wer(const Eintrag &e) {
+    return QStringList{e.kopfNr, e.pferd}.join(u' ').trimmed();
+}
+
 int wertungIndex(ranking::JudgingMode mode) {
     for (size_t i = 0; i < ranking::allJudgingModes.size(); ++i)
         if (ranking::allJudgingModes[i] == mode)
@@ -303,7 +308,7 @@ qint64 beginnWandMs(const Eintrag &e) {
 }
 
 QString frage(const Eintrag &e) {
-    const QString wer = QStringList{e.kopfNr, e.pferd}.join(u' ').trimmed();
+    const QString wer = fahrtjournal::wer(e);
     const QString seit = QDateTime::fromMSecsSinceEpoch(beginnWandMs(e)).toString(QStringLiteral("HH:mm:ss"));
     const Round::Stand &r = e.runde;
     if (r.zustand == ImZiel)
@@ -312,6 +317,12 @@ QString frage(const Eintrag &e) {
     if (r.zustand == Bereit && r.countdownZustand != 0)
         return QStringLiteral("Countdown von %1 läuft seit %2 – fortsetzen?").arg(wer, seit);
     return QStringLiteral("Ritt von %1 läuft seit %2 – fortsetzen?").arg(wer, seit);
+}
+
+QString bestaetigtText(const Eintrag &e) {
+    return QStringLiteral("Der Ritt von %1 wurde in der letzten Sitzung bestätigt; sein Ergebnis wird "
+                          "nachgetragen.")
+        .arg(wer(e));
 }
 
 bool bestaetigt(const Eintrag &e, const QList<Schreibauftrag> &wartend) {
@@ -375,11 +386,7 @@ RideJournal::Fund RideJournal::lesen() {
         if (fahrtjournal::dekodieren(bytes, &fund.eintrag, &grund)) {
             if (fahrtjournal::bestaetigt(fund.eintrag, m_console.ausLetzterSitzung())) {
                 fund.art = Fund::Bestaetigt;
-                const QString wer = QStringList{fund.eintrag.kopfNr, fund.eintrag.pferd}.join(u' ').trimmed();
-                fund.text = QStringLiteral(
-                                "Der Ritt von %1 wurde in der letzten Sitzung bestätigt; sein Ergebnis wird "
-                                "nachgetragen.")
-                                .arg(wer);
+                fund.text = fahrtjournal::bestaetigtText(fund.eintrag);
                 beiseite(QStringLiteral(".bestaetigt"));
                 qCInfo(lcTiming) << fund.text;
                 return fund;

@@ -66,6 +66,8 @@ bool lohnt(const Eintrag &e);
 qint64 beginnWandMs(const Eintrag &e);
 // The offer at the next start: "Ritt von 285 Casall Ask läuft seit 09:42:13 – fortsetzen?".
 QString frage(const Eintrag &e);
+// What the next start says of a ride it does not offer because bestaetigt holds.
+QString bestaetigtText(const Eintrag &e);
 // True when the writes the last run left waiting hold the confirmation of this ride: a confirmed
 // result of its starter's row in its database, given after the ride was last recorded in the
 // finish. The database did not answer before the end; the result is written from the queue, and
