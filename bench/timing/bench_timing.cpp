@@ -8,6 +8,8 @@
 #include "common/Database.h"
 #include "common/Dialogs.h"
 #include "common/NumberText.h"
+#include "common/PrfRepository.h"
+#include "console/core/ResultRules.h"
 #include "console/timing/TfrmUhrEinstellungen.h"
 #include "console/timing/TfrmZeitmessung.h"
 #include "tests/competition/ConsoleFixture.h"
@@ -119,14 +121,42 @@ int main(int argc, char **argv) {
         f.console->datenbank().abwarten(60'000);
         if (w->edtRang->text().isEmpty())
             std::printf("  (no rank shown: the measurement is not valid)\n");
+        // The parts of the finish, on the console's own connection and with the values and key
+        // of the last finish: the write with its history row (what the store runs on the database
+        // thread) and the rank of the one starter.
+        PrfRepository &repository = f.console->repository();
+        const prf::ResultColumns spalten = ergebnis::spalten(f.console->competition().spalten(), false);
+        w->Zuruecksetzen();
+        f.console->datenbank().abwarten(60'000);
+        w->btnStartClick();
+        f.clock.advanceMs(61230);
+        w->btnZielClick();
+        const prf::ResultValues werte = ergebnis::vorlaeufig(ergebnis::lesen(f.console->entry().texts()));
+        f.console->datenbank().abwarten(60'000);
+        const Figures write = measure(
+            iterations, [] {},
+            [&] {
+                if (!repository.writeResult(id, spalten, werte, nullptr, {verlauf::Quelle::Zeitmessung, {}}))
+                    std::printf("  (the write failed: the measurement is not valid)\n");
+            });
+        std::optional<int> rang;
+        const Figures rank = measure(
+            iterations, [] {}, [&] { repository.rank(s->prfNr(), s->abtNr(), id, &rang, nullptr); });
+        if (!rang)
+            std::printf("  (no rank read: the measurement is not valid)\n");
         std::printf("finish to rank shown, %d starters (baseline: bare UPDATE+commit)\n", starters);
         print("  baseline UPDATE+commit", baseline, baseline);
         print("  btnZielClick (store + key + rank)", finish, baseline);
         print("  btnZielClick, user-interface thread only", finishUi, baseline);
+        print("  part: write with history row", write, baseline);
+        print("  part: rank of the starter", rank, baseline);
         if (starters == 5000)
-            verdicts << QStringLiteral("finish at 5000 starters <= 5x bare UPDATE+commit: %1 (%2x)")
+            verdicts << QStringLiteral("finish at 5000 starters <= 5x bare UPDATE+commit: %1 (%2x; of it the "
+                                       "write with history %3x, the rank's count %4x)")
                             .arg(finish.median <= 5 * baseline.median ? "ja" : "NEIN")
-                            .arg(finish.median / baseline.median, 0, 'f', 1);
+                            .arg(finish.median / baseline.median, 0, 'f', 1)
+                            .arg(write.median / baseline.median, 0, 'f', 1)
+                            .arg(rank.median / baseline.median, 0, 'f', 1);
         if (starters == 500)
             verdicts << QStringLiteral("finish at 500 starters < 2 ms median: %1 (%2 ms)")
                             .arg(finish.median < 2000 ? "ja" : "NEIN")
