@@ -199,6 +199,8 @@ void Console::sicherungEinrichten() {
         sicherung::einstellungenAus(ini(), homeDir()), [this] { return competition().databaseName(); },
         db::loginFrom(ini()), this);
     sicherung::anFensterAnschliessen(frmStart, datensicherung);
+    // The interval's backup waits while a rider is on course.
+    datensicherung->setHalten([this] { return round().rittUnterwegs(); });
     // A backup that stood in one folder while another failed leaves the failure standing.
     connect(datensicherung, &Sicherung::gesichert, statusleiste,
             [this](const QDateTime &wann, const QString &datei) {

@@ -8,7 +8,10 @@
 // - the timing window's finish up to the rank shown (as bench_timing) on the 5,000 starters the
 //   backup reads.
 //
-// Target: the p99 of each changes by less than 20 % with the backup running.
+// Target: the p99 of each changes by less than 20 % with the backup running. A backup running
+// all the time is the worst case: the console's interval backup waits while a rider is on
+// course, so what it meets is a backup asked for by hand or one still running from between two
+// rides; the length of one backup is printed for that.
 //
 //   bench_backup [impulses [finishes]]    (default 5000 and 200)
 
@@ -31,6 +34,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -70,23 +74,36 @@ public:
             sicherung::imHintergrund();
             while (!m_stop) {
                 a.zeit = QDateTime::currentDateTime();
-                if (sicherung::sicherungslauf(a).ok())
+                const auto begin = std::chrono::steady_clock::now();
+                if (sicherung::sicherungslauf(a).ok()) {
                     ++m_done;
-                else
+                    m_seconds.push_back(
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+                } else {
                     ++m_failed;
+                }
             }
         });
     }
     ~Backups() {
         m_stop = true;
-        m_thread.join();
+        if (m_thread.joinable())
+            m_thread.join();
     }
     int done() const { return m_done; }
     int failed() const { return m_failed; }
+    // The length of each backup that stood (read once the backups have ended).
+    std::vector<double> seconds() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_seconds;
+    }
 
 private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_done{0}, m_failed{0};
+    std::vector<double> m_seconds;
     std::thread m_thread;
 };
 
@@ -153,7 +170,8 @@ int main(int argc, char **argv) {
     // Stamp to handler.
     std::vector<double> serialWithout, serialWith;
     int backupsSerial = 0;
-    stampToHandler(100); // warm up
+    std::vector<double> backupSeconds; // each backup that stood, both parts
+    stampToHandler(100);               // warm up
     for (int b = 0; b < blocks; ++b) {
         const auto a = stampToHandler(impulses / blocks);
         serialWithout.insert(serialWithout.end(), a.begin(), a.end());
@@ -161,6 +179,8 @@ int main(int argc, char **argv) {
         const auto w = stampToHandler(impulses / blocks);
         serialWith.insert(serialWith.end(), w.begin(), w.end());
         backupsSerial += running.done();
+        const auto d = running.seconds();
+        backupSeconds.insert(backupSeconds.end(), d.begin(), d.end());
     }
 
     // Finish to rank.
@@ -197,6 +217,8 @@ int main(int argc, char **argv) {
         rankWith.insert(rankWith.end(), x.begin(), x.end());
         backupsRank += running.done();
         failed += running.failed();
+        const auto d = running.seconds();
+        backupSeconds.insert(backupSeconds.end(), d.begin(), d.end());
     }
     const bool rankShown = !w->edtRang->text().isEmpty();
 
@@ -211,6 +233,13 @@ int main(int argc, char **argv) {
     print("no backup", rOhne, rOhne);
     print("backup running", rMit, rOhne);
     std::printf("  backups completed meanwhile: %d (failed: %d)\n\n", backupsRank, failed);
+    if (!backupSeconds.empty()) {
+        // What a backup held for the end of a ride needs between two rides.
+        std::sort(backupSeconds.begin(), backupSeconds.end());
+        std::printf(
+            "one backup (backup, read back, rename) beside the timing: median %.2f s, longest %.2f s\n\n",
+            backupSeconds[backupSeconds.size() / 2], backupSeconds.back());
+    }
     const double serialChange = sMit.p99 / sOhne.p99 - 1.0;
     const double rankChange = rMit.p99 / rOhne.p99 - 1.0;
     std::printf("targets:\n");

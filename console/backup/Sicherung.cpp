@@ -77,10 +77,12 @@ Sicherung::Sicherung(const Einstellungen &einstellungen, std::function<QString()
     QMetaObject::invokeMethod(m_arbeiter, &imHintergrund);
     m_takt.setInterval(std::chrono::minutes(m_einstellungen.minuten));
     connect(&m_takt, &QTimer::timeout, this, &Sicherung::wennGeaendert);
+    connect(&m_nachsehen, &QTimer::timeout, this, &Sicherung::nachsehen);
 }
 
 Sicherung::~Sicherung() {
     m_takt.stop();
+    m_nachsehen.stop();
     // A backup under way ends first; its file keeps its temporary name if it is cut short.
     m_thread->quit();
     m_thread->wait();
@@ -95,6 +97,32 @@ void Sicherung::jetzt() {
 }
 
 void Sicherung::wennGeaendert() {
+    if (m_halten && m_halten()) {
+        // Held once: a tick of the interval during the hold changes nothing.
+        if (!m_nachsehen.isActive()) {
+            m_gehaltenSeit.start();
+            m_nachsehen.start();
+        }
+        return;
+    }
+    m_nachsehen.stop();
+    auftragGeben(true);
+}
+
+void Sicherung::setHalten(std::function<bool()> halten, std::chrono::milliseconds nachsehen,
+                          std::chrono::milliseconds hoechstens) {
+    m_halten = std::move(halten);
+    m_nachsehen.setInterval(nachsehen);
+    m_hoechstens = hoechstens;
+}
+
+void Sicherung::nachsehen() {
+    if (m_halten && m_halten() && m_gehaltenSeit.elapsed() < m_hoechstens.count())
+        return;
+    // A ride left on course for longer (a round not reset) does not stop the backups.
+    if (m_halten && m_halten())
+        qCInfo(lcDb) << "backup held for" << m_gehaltenSeit.elapsed() / 1000 << "s, runs now";
+    m_nachsehen.stop();
     auftragGeben(true);
 }
 

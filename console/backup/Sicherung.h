@@ -3,11 +3,13 @@
 #include "Sicherungslauf.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 
 class QThread;
@@ -34,8 +36,15 @@ public:
     void starten();
     // A backup now, whether or not results changed.
     void jetzt();
-    // The timer's backup: only when results changed since the last backup that stands.
+    // The timer's backup: only when results changed since the last backup that stands. While
+    // `halten` says so (a ride on course), it waits, looked at again every `nachsehen`, at most
+    // `hoechstens`: a backup does not share the processor and the disk with a ride's impulses
+    // and its store. A backup asked for (jetzt, before an import) never waits.
     void wennGeaendert();
+    void setHalten(std::function<bool()> halten,
+                   std::chrono::milliseconds nachsehen = std::chrono::seconds(2),
+                   std::chrono::milliseconds hoechstens = std::chrono::minutes(10));
+    bool gehalten() const { return m_nachsehen.isActive(); }
     // A backup now, and waits for it (events keep running, user input waits). True when a backup
     // stands in at least one folder; else the German text of why not.
     bool sichernUndWarten(QString *fehler);
@@ -51,6 +60,7 @@ signals:
 
 private:
     quint64 auftragGeben(bool nurBeiAenderung);
+    void nachsehen();
     void ergebnisNehmen(quint64 nummer, bool uebersprungen, const sicherung::Ergebnis &ergebnis,
                         const QDateTime &zeit);
 
@@ -60,6 +70,10 @@ private:
     QThread *m_thread = nullptr;
     sicherung::Arbeiter *m_arbeiter = nullptr;
     QTimer m_takt;
+    std::function<bool()> m_halten;
+    QTimer m_nachsehen;
+    QElapsedTimer m_gehaltenSeit;
+    std::chrono::milliseconds m_hoechstens{0};
     quint64 m_naechste = 0;
     int m_offen = 0;
     QMap<QString, QString> m_ursachen; // cause -> text, said once

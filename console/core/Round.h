@@ -58,6 +58,12 @@ public:
 
     // ---- state ---------------------------------------------------------------------------
     Zeitzustand zustand() const { return m_zustand; }
+    // A rider on course: the countdown counting or held, the time running, or stopped by the
+    // jury. Not once the finish is taken or the round is reset.
+    bool rittUnterwegs() const {
+        return m_zustand == Laeuft || m_zustand == Jurystopp ||
+               (m_zustand == Bereit && m_countdownZustand != 0);
+    }
     bool startAktiv() const { return m_startAktiv; }
     bool zielAktiv() const { return m_zielAktiv; }
     int phase() const { return m_phase; }

@@ -91,6 +91,7 @@ private slots:
     void serviceFailuresAreSaid();
     void foldersRotationAndFailuresSaidOnce();
     void unwritableFolderIsSaidNeverSkipped();
+    void intervalBackupWaitsForTheRide();
     void backupBeforeImportThatDeletes();
     void restoreFromTheCommandLine();
 };
@@ -279,6 +280,53 @@ void TestBackup::unwritableFolderIsSaidNeverSkipped() {
     QCOMPARE(failed.size(), 1);
     QCOMPARE(saved.size(), 0);
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The interval's backup does not start while a rider is on course: it runs once the ride is
+// over, or after the longest wait all the same; a backup asked for runs at once.
+void TestBackup::intervalBackupWaitsForTheRide() {
+    TestDatabase d;
+    QVERIFY(d.ok());
+    d.addStarter(6, 0, 1, 11, "Alpha", "Reiter A");
+    QTemporaryDir dir;
+    sicherung::Einstellungen e;
+    e.ordner = dir.path();
+    Sicherung s(
+        e, [&] { return d.path(); }, db::Login{});
+    bool unterwegs = true;
+    s.setHalten([&] { return unterwegs; }, std::chrono::milliseconds(20), std::chrono::seconds(30));
+    QSignalSpy done(&s, &Sicherung::fertig);
+    QSignalSpy saved(&s, &Sicherung::gesichert);
+
+    s.wennGeaendert();
+    s.wennGeaendert(); // a second tick during the hold gives no second backup
+    QVERIFY(s.gehalten());
+    QVERIFY(!done.wait(300));
+    QVERIFY(!s.laeuft());
+
+    // Asked for, it does not wait.
+    QVERIFY(runOnce(s, false));
+    QCOMPARE(saved.size(), 1);
+    QVERIFY(s.gehalten());
+
+    // The ride over: the held backup runs (nothing changed since the last one, so it is
+    // skipped by its own rule, and says so as done).
+    done.clear();
+    unterwegs = false;
+    QVERIFY(done.wait(10000));
+    QVERIFY(!s.gehalten());
+    QVERIFY(!done.wait(300));
+    QCOMPARE(done.size(), 1);
+
+    // A ride that never ends holds it at most the longest wait.
+    Sicherung lang(
+        e, [&] { return d.path(); }, db::Login{});
+    lang.setHalten([] { return true; }, std::chrono::milliseconds(20), std::chrono::milliseconds(200));
+    QSignalSpy langSaved(&lang, &Sicherung::gesichert);
+    lang.wennGeaendert();
+    QVERIFY(lang.gehalten());
+    QVERIFY(langSaved.wait(30000));
+    QVERIFY(!lang.gehalten());
 }
 
 void TestBackup::backupBeforeImportThatDeletes() {

@@ -293,9 +293,11 @@ void TestRound::timedRound() {
     Anzeige &a = r.anzeige;
 
     const qint64 start = r.now();
+    QVERIFY(!round.rittUnterwegs());
     round.starten(start, Round::Quelle::Knopf);
     QCOMPARE(round.zustand(), Laeuft);
     QVERIFY(round.laufzeitAktiv());
+    QVERIFY(round.rittUnterwegs());
     QCOMPARE(a.impulse.size(), 1);
     QCOMPARE(a.impulse[0].ticks, start);
     QVERIFY(!a.impulse[0].ziel);
@@ -307,6 +309,7 @@ void TestRound::timedRound() {
         round.countdownTaste();
         QCOMPARE(round.zustand(), Jurystopp);
         QVERIFY(!round.laufzeitAktiv());
+        QVERIFY(round.rittUnterwegs());
         QCOMPARE(a.laufzeit.last(), false);
         QCOMPARE(a.farbe, QStringLiteral("grey"));
         // A second press within the dead time is a bounce of the button.
@@ -328,6 +331,7 @@ void TestRound::timedRound() {
     round.zielnehmen(ziel, true);
     QCOMPARE(round.zustand(), ImZiel);
     QVERIFY(!round.laufzeitAktiv());
+    QVERIFY(!round.rittUnterwegs());
     QCOMPARE(a.laufzeit.last(), false);
     QCOMPARE(round.zeitText(), zeit);
     QCOMPARE(round.zeitfehler(), zeitfehler);
@@ -413,9 +417,11 @@ void TestRound::countdownCountsOnTheClockAndStartsTheRound() {
     Anzeige &a = r.anzeige;
     r.clock.setNs(7'777'777'777); // not on a whole second of the clock
 
+    QVERIFY(!round.rittUnterwegs());
     round.countdownTaste();
     QCOMPARE(round.countdownZustand(), 1);
     QCOMPARE(round.zustand(), Bereit);
+    QVERIFY(round.rittUnterwegs());
     QCOMPARE(a.zeit, QStringLiteral("5"));
     QCOMPARE(a.wecken, QList<int>{1000});
     QCOMPARE(a.knoepfe.last(), Round::CountdownKnopf::Halt);
