@@ -117,12 +117,16 @@ void Sicherung::setHalten(std::function<bool()> halten, std::chrono::millisecond
 }
 
 void Sicherung::nachsehen() {
-    if (m_halten && m_halten() && m_gehaltenSeit.elapsed() < m_hoechstens.count())
+    const bool unterwegs = m_halten && m_halten();
+    if (unterwegs && m_gehaltenSeit.elapsed() < m_hoechstens.count())
         return;
     // A ride left on course for longer (a round not reset) does not stop the backups.
-    if (m_halten && m_halten())
+    if (unterwegs)
         qCInfo(lcDb) << "backup held for" << m_gehaltenSeit.elapsed() / 1000 << "s, runs now";
     m_nachsehen.stop();
+    // The next interval counts from this backup, not from the tick that was held.
+    if (m_takt.isActive())
+        m_takt.start();
     auftragGeben(true);
 }
 
