@@ -94,20 +94,18 @@ int main(int argc, char **argv) {
         const int iterations = starters >= 5000 ? 100 : 200;
         // The store and the rank run on the console's database thread: the figure is the finish
         // up to the rank shown, the thread's work and its answers included.
-        const Figures finish = measure(
-            iterations,
-            [&f, w] {
-                w->Zuruecksetzen();
-                // The reset takes back the finish before (a write of its own): done before the
-                // next finish is timed.
-                f.console->datenbank().abwarten(60'000);
-                w->btnStartClick();
-                f.clock.advanceMs(61230);
-            },
-            [&f, w] {
-                w->btnZielClick();
-                f.console->datenbank().abwarten(60'000);
-            });
+        const auto aufDerStrecke = [&f, w] {
+            w->Zuruecksetzen();
+            // The reset takes back the finish before (a write of its own): done before the next
+            // finish is timed.
+            f.console->datenbank().abwarten(60'000);
+            w->btnStartClick();
+            f.clock.advanceMs(61230);
+        };
+        const Figures finish = measure(iterations, aufDerStrecke, [&f, w] {
+            w->btnZielClick();
+            f.console->datenbank().abwarten(60'000);
+        });
         // What the user-interface thread itself spends on the finish: the store is only queued.
         const Figures finishUi = measure(
             iterations,
@@ -126,10 +124,7 @@ int main(int argc, char **argv) {
         // thread) and the rank of the one starter.
         PrfRepository &repository = f.console->repository();
         const prf::ResultColumns spalten = ergebnis::spalten(f.console->competition().spalten(), false);
-        w->Zuruecksetzen();
-        f.console->datenbank().abwarten(60'000);
-        w->btnStartClick();
-        f.clock.advanceMs(61230);
+        aufDerStrecke();
         w->btnZielClick();
         const prf::ResultValues werte = ergebnis::vorlaeufig(ergebnis::lesen(f.console->entry().texts()));
         f.console->datenbank().abwarten(60'000);

@@ -308,15 +308,15 @@ qint64 beginnWandMs(const Eintrag &e) {
 }
 
 QString frage(const Eintrag &e) {
-    const QString wer = fahrtjournal::wer(e);
+    const QString starter = wer(e);
     const QString seit = QDateTime::fromMSecsSinceEpoch(beginnWandMs(e)).toString(QStringLiteral("HH:mm:ss"));
     const Round::Stand &r = e.runde;
     if (r.zustand == ImZiel)
         return QStringLiteral("Ritt von %1 (Start %2) ist im Ziel, aber nicht bestätigt – fortsetzen?")
-            .arg(wer, seit);
+            .arg(starter, seit);
     if (r.zustand == Bereit && r.countdownZustand != 0)
-        return QStringLiteral("Countdown von %1 läuft seit %2 – fortsetzen?").arg(wer, seit);
-    return QStringLiteral("Ritt von %1 läuft seit %2 – fortsetzen?").arg(wer, seit);
+        return QStringLiteral("Countdown von %1 läuft seit %2 – fortsetzen?").arg(starter, seit);
+    return QStringLiteral("Ritt von %1 läuft seit %2 – fortsetzen?").arg(starter, seit);
 }
 
 QString bestaetigtText(const Eintrag &e) {
